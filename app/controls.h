@@ -1,0 +1,237 @@
+#pragma once
+
+#include "app/layout.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+// The controls the screens are made of, each a thin Qt widget with the
+// behaviour its layout row asks for.
+namespace salon {
+
+// A label: opaque or transparent, word-wrapped within its width, and clickable
+// so that a label can serve as a link.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    explicit Label(QWidget* parent);
+    void setOpaque(bool opaque, const QColor& back);
+    void setForeColor(const QColor& fore);
+    bool isClickable() const { return m_clickable; }
+    void setClickable(bool clickable);
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_pressed = false;
+    bool m_clickable = false;
+};
+
+// A text box.
+class TextBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TextBox(QWidget* parent);
+};
+
+// A pick-only drop-down list whose text is the chosen entry, or empty while
+// none is chosen.
+class ComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ComboBox(QWidget* parent);
+    QString text() const;
+};
+
+// A command button in the graphical style: its own background colour, an
+// optional picture in the middle of its face (white parts can let the
+// background show through), and the caption over it.
+class CommandButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit CommandButton(QWidget* parent);
+    void setBackColor(const QColor& color);
+    void setPicture(const QPixmap& picture);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QColor m_back;
+    QPixmap m_picture;
+};
+
+// A picture stretched to the control's size without keeping its aspect ratio.
+// The scaled copy is made once per size, not on every paint.
+class Image : public QWidget {
+    Q_OBJECT
+public:
+    Image(QWidget* parent, const QString& resource);
+    const QImage& picture() const { return m_picture; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_picture;
+    QPixmap m_scaled;
+};
+
+enum class ShapeKind { Rectangle, RoundedRectangle };
+
+// A rectangle drawn on the form: an outline, a fill or both.
+class Shape : public QWidget {
+    Q_OBJECT
+public:
+    Shape(QWidget* parent, ShapeKind kind, std::optional<QColor> border, int borderWidth,
+          std::optional<QColor> fill);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ShapeKind m_kind;
+    std::optional<QColor> m_border;
+    int m_borderWidth;
+    std::optional<QColor> m_fill;
+};
+
+// A frame that groups controls; their positions are measured from its corner.
+class Frame : public QFrame {
+    Q_OBJECT
+public:
+    explicit Frame(QWidget* parent);
+};
+
+// A horizontal progress bar whose range and value are single-precision
+// numbers; the bar shows the value rounded to whole steps.
+class ProgressBar : public QProgressBar {
+    Q_OBJECT
+public:
+    ProgressBar(QWidget* parent, float min, float max);
+    float value() const { return m_value; }
+    void setValue(float value);
+    float min() const { return m_min; }
+    float max() const { return m_max; }
+
+private:
+    float m_min;
+    float m_max;
+    float m_value;
+};
+
+// A record navigation bar with its caption between the arrows. It is bound to
+// no data, so its arrows move nothing.
+class DataControl : public QWidget {
+    Q_OBJECT
+public:
+    DataControl(QWidget* parent, const QString& caption);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_caption;
+};
+
+// --- layout rows --------------------------------------------------------------
+
+struct LabelRow {
+    const char* name;
+    QString caption;
+    Twips at;
+    FontSpec font;
+    bool transparent = false;
+    std::optional<quint32> foreColor;
+    std::optional<quint32> backColor;
+    int tabIndex = -1;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
+};
+
+struct TextBoxRow {
+    const char* name;
+    Twips at;
+    FontSpec font;
+    int tabIndex = -1;
+    QString accessibleName; // the caption of the label that names the box
+    std::optional<quint32> backColor;
+    bool hideTyping = false; // show bullets for a secret
+};
+
+struct ComboBoxRow {
+    const char* name;
+    Twips at;
+    FontSpec font;
+    int tabIndex = -1;
+    QString accessibleName;
+};
+
+struct ButtonRow {
+    const char* name;
+    QString caption;
+    Twips at;
+    FontSpec font;
+    std::optional<quint32> backColor;
+    int tabIndex = -1;
+    const char* picture = nullptr; // resource path of the picture on the face
+    bool whiteIsMask = false;      // the picture's white parts let the background show
+};
+
+struct ImageRow {
+    const char* name;
+    const char* picture; // resource path, e.g. ":/assets/home_background.jpg"
+    Twips at;
+};
+
+struct ShapeRow {
+    const char* name;
+    Twips at;
+    ShapeKind kind = ShapeKind::Rectangle;
+    std::optional<quint32> borderColor; // nullopt: no border
+    int borderWidth = 1;                // pixels
+    std::optional<quint32> fillColor;   // nullopt: no fill
+};
+
+struct FrameRow {
+    const char* name;
+    Twips at;
+    std::optional<quint32> backColor;
+    int tabIndex = -1;
+};
+
+struct ProgressBarRow {
+    const char* name;
+    Twips at;
+    float min = 0;
+    float max = 100;
+};
+
+struct TimerRow {
+    const char* name;
+    int intervalMs;
+    bool enabled = true;
+};
+
+struct DataControlRow {
+    const char* name;
+    QString caption;
+    Twips at;
+};
+
+} // namespace salon

@@ -1,0 +1,73 @@
+#include "app/home_screen.h"
+
+#include "screens/bookings/booking_screen.h"
+#include "screens/bookings/cancel_screen.h"
+#include "screens/bookings/search_screen.h"
+#include "screens/info/about_page.h"
+#include "screens/info/contact_page.h"
+#include "screens/info/service_page.h"
+
+namespace salon {
+
+Form2::Form2()
+    : Screen("Form2", WindowState::Maximised, {0, 0, 4560, 3015})
+{
+}
+
+void Form2::build(Form& f)
+{
+    const FontSpec link{"Calibri", 18};
+    const auto headerLink = [&](const char* name, const char* caption, Twips at, int tabIndex) {
+        return f.label({.name = name,
+                        .caption = QString::fromLatin1(caption),
+                        .at = at,
+                        .font = link,
+                        .foreColor = SysColor::WindowText,
+                        .backColor = SysColor::WindowBackground,
+                        .tabIndex = tabIndex});
+    };
+
+    CommandButton* book = f.button({.name = "Command1",
+                                    .caption = QStringLiteral("BOOK"),
+                                    .at = {3600, 7200, 3855, 1005},
+                                    .font = {"Calibri", 24, Bold, true},
+                                    .backColor = 0x008080FF,
+                                    .tabIndex = 2});
+    Label* service = headerLink("Label6", "Service", {13560, 360, 1215, 495}, 6);
+    Label* about = headerLink("Label4", "About", {15720, 360, 1095, 495}, 5);
+    Label* contact = headerLink("Label2", "ContactUs", {18120, 360, 1575, 495}, 4);
+    headerLink("Label3", "Login", {20760, 360, 1095, 495}, 3); // no action
+    Label* cancelBooking = headerLink("Label8", "Cancel Booking", {10320, 360, 2295, 495}, 7);
+    Label* findBooking = headerLink("Label7", "Find Booking", {7440, 360, 1935, 495}, 8);
+    f.label({.name = "Label5",
+             .caption = QStringLiteral("Welcome to Belmarro Salon"),
+             .at = {840, 5040, 10455, 735},
+             .font = {"Lucida Fax", 36, Semibold, true},
+             .transparent = true,
+             .foreColor = 0x00FFFFFF,
+             .tabIndex = 1});
+    f.label({.name = "Label1",
+             .caption = QStringLiteral("Welcome To Belmarro "),
+             .at = {120, 120, 6975, 735},
+             .font = {"Lucida Fax", 27.75, Semibold, true},
+             .transparent = true,
+             .foreColor = 0x000000FF,
+             .tabIndex = 0});
+    f.shape({.name = "Shape1",
+             .at = {-120, -120, 23655, 1215},
+             .borderColor = SysColor::WindowText,
+             .borderWidth = 5,
+             .fillColor = SysColor::WindowBackground});
+    f.image({.name = "Image1", .picture = ":/assets/home_background.jpg", .at = {0, 0, 23175, 12375}});
+
+    // "BOOK" closes the home screen and opens the booking screen.
+    onClick(book, [this] { switchTo<Form11>(*this); });
+    // Each link closes the home screen and opens its page.
+    onClick(service, [this] { switchTo<Form6>(*this); });
+    onClick(about, [this] { switchTo<Form7>(*this); });
+    onClick(contact, [this] { switchTo<Form8>(*this); });
+    onClick(findBooking, [this] { switchTo<Form9>(*this); });
+    onClick(cancelBooking, [this] { switchTo<Form10>(*this); });
+}
+
+} // namespace salon

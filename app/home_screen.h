@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/screen.h"
+
+namespace salon {
+
+// The home screen: the application's menu, with the "BOOK" button and the
+// header bar's links to the information pages.
+class Form2 : public Screen {
+public:
+    Form2();
+
+protected:
+    void build(Form& form) override;
+};
+
+} // namespace salon

@@ -1,0 +1,114 @@
+// Belmarro Salon: the front desk application. Start-up reads the command line,
+// settles where the salon's data lives and hands over to the splash screen.
+
+#include "app/runtime.h"
+#include "app/salon.h"
+#include "app/screen.h"
+#include "app/splash_screen.h"
+#include "data/error.h"
+#include "data/salon_db.h"
+#include "data/settings.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+// Without a display the window system cannot start; say how to run instead of
+// letting Qt abort.
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// --issue-recovery-code USER: the administrator's way back for a person who
+// lost the recovery code. Prints a fresh code once and stores only its hash.
+int issueRecoveryCode(const QString& username)
+{
+    const QString code = salon::data::newRecoveryCode();
+    if (!salon::data::issueRecoveryCode(username, code)) {
+        err() << "No account is named \"" << username << "\"." << Qt::endl;
+        return 1;
+    }
+    QTextStream(stdout) << "Recovery code for \"" << username << "\": " << code << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication::setApplicationName(QStringLiteral("belmarro"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(salon::appTitle() + QStringLiteral(": the salon's front desk."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption databaseOption(
+        QStringLiteral("database"),
+        QStringLiteral("The salon database: a SQLite file path or a postgresql:// URL (no password in it; use "
+                       "~/.pgpass or PGPASSWORD). Default: $%1, else %2 in the user's data folder.")
+            .arg(QString::fromLatin1(salon::data::kDatabaseEnv), QString::fromLatin1(salon::data::kDefaultFileName)),
+        QStringLiteral("path-or-url"));
+    const QCommandLineOption recoveryOption(QStringLiteral("issue-recovery-code"),
+                                            QStringLiteral("Issue a fresh recovery code for an account, print it "
+                                                           "once and exit. No password is changed."),
+                                            QStringLiteral("user"));
+    parser.addOption(databaseOption);
+    parser.addOption(recoveryOption);
+    if (!parser.parse(arguments)) {
+        err() << parser.errorText() << Qt::endl;
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        QTextStream(stdout) << salon::appTitle() << ' ' << QCoreApplication::applicationVersion() << Qt::endl;
+        return 0;
+    }
+
+    try {
+        salon::data::setLocation(salon::data::resolveLocation(arguments));
+        if (parser.isSet(recoveryOption)) {
+            QCoreApplication app(argc, argv);
+            return issueRecoveryCode(parser.value(recoveryOption));
+        }
+    } catch (const salon::Error& error) {
+        err() << error.description() << Qt::endl;
+        return 2;
+    }
+
+    if (!hasDisplay()) {
+        err() << "belmarro needs a graphical display, and none was found (DISPLAY is not set).\n"
+                 "Run it from a desktop session, over ssh with X forwarding (ssh -X), or in a virtual display:\n"
+                 "    xvfb-run -a belmarro\n"
+              << Qt::flush;
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    salon::runtime::applyLook();
+    salon::Screens::instance().setOnAllClosed([] { QCoreApplication::quit(); });
+
+    salon::form<salon::Form1>().Show();
+    const int code = QApplication::exec();
+    salon::Screens::instance().reset();
+    return code;
+}

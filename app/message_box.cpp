@@ -1,0 +1,65 @@
+#include "app/message_box.h"
+
+#include "app/salon.h"
+#include "data/error.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace salon {
+namespace {
+
+class RealMessageBox final : public MessageBoxSeam {
+public:
+    void show(const ShownMessage& message) override
+    {
+        QMessageBox box(iconFor(message.style), message.title, message.text, QMessageBox::Ok,
+                        QApplication::activeWindow());
+        box.exec();
+    }
+
+private:
+    static QMessageBox::Icon iconFor(int style)
+    {
+        switch (style) {
+        case MsgError:
+            return QMessageBox::Critical;
+        case MsgWarning:
+            return QMessageBox::Warning;
+        case MsgInformation:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+        }
+    }
+};
+
+RealMessageBox g_realBox;
+MessageBoxSeam* g_seam = &g_realBox;
+
+} // namespace
+
+void setMessageBoxSeam(MessageBoxSeam* seam) { g_seam = seam ? seam : &g_realBox; }
+
+void msgBox(const QString& text, int style, const QString& title)
+{
+    g_seam->show({text, style, title.isEmpty() ? appTitle() : title});
+}
+
+} // namespace salon
+
+namespace salon {
+
+bool withDatabase(const std::function<void()>& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const salon::Error& error) {
+        msgBox(QStringLiteral("Error connecting to the database: ") + error.description(), MsgError,
+               QStringLiteral("Database Error"));
+        return false;
+    }
+}
+
+} // namespace salon

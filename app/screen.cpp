@@ -1,0 +1,331 @@
+#include "app/screen.h"
+
+#include "app/runtime.h"
+#include "data/error.h"
+
+#include <QAccessible>
+#include <QCloseEvent>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace salon {
+
+// --- ScreenWindow -----------------------------------------------------------------
+
+ScreenWindow::ScreenWindow(Screen& screen, const QString& formName)
+    : m_screen(&screen)
+{
+    setObjectName(formName);
+    setWindowTitle(formName);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, toQColor(SysColor::ButtonFace));
+    setPalette(p);
+}
+
+void ScreenWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (m_screen)
+        m_screen->windowClosed();
+}
+
+// --- Form ---------------------------------------------------------------------------
+
+Form::Form(Screen& screen, QWidget* container)
+    : m_screen(screen)
+    , m_container(container)
+{
+}
+
+void Form::place(QWidget* control, const char* name, const Twips& at, int tabIndex)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(at.toPixels());
+    // Rows come front to back: each new control goes behind those before it.
+    control->lower();
+    if (tabIndex >= 0 && control->focusPolicy() != Qt::NoFocus)
+        m_screen.m_tabOrder.emplace_back(tabIndex, control);
+}
+
+Label* Form::label(const LabelRow& row)
+{
+    auto* label = new Label(m_container);
+    label->setText(row.caption);
+    label->setAlignment(row.alignment);
+    if (row.font.family)
+        label->setFont(toQFont(row.font));
+    label->setForeColor(toQColor(row.foreColor.value_or(SysColor::ButtonText)));
+    label->setOpaque(!row.transparent, toQColor(row.backColor.value_or(SysColor::ButtonFace)));
+    label->setAccessibleName(row.caption.trimmed());
+    place(label, row.name, row.at, row.tabIndex);
+    return label;
+}
+
+TextBox* Form::textBox(const TextBoxRow& row)
+{
+    auto* box = new TextBox(m_container);
+    if (row.font.family)
+        box->setFont(toQFont(row.font));
+    if (row.backColor) {
+        QPalette p = box->palette();
+        p.setColor(QPalette::Base, toQColor(*row.backColor));
+        box->setPalette(p);
+    }
+    if (row.hideTyping)
+        box->setEchoMode(QLineEdit::Password);
+    box->setAccessibleName(row.accessibleName);
+    place(box, row.name, row.at, row.tabIndex);
+    return box;
+}
+
+ComboBox* Form::comboBox(const ComboBoxRow& row)
+{
+    auto* combo = new ComboBox(m_container);
+    if (row.font.family)
+        combo->setFont(toQFont(row.font));
+    combo->setAccessibleName(row.accessibleName);
+    place(combo, row.name, row.at, row.tabIndex);
+    return combo;
+}
+
+CommandButton* Form::button(const ButtonRow& row)
+{
+    auto* button = new CommandButton(m_container);
+    button->setText(row.caption);
+    if (row.font.family)
+        button->setFont(toQFont(row.font));
+    button->setBackColor(toQColor(row.backColor.value_or(SysColor::ButtonFace)));
+    if (row.picture) {
+        QPixmap picture(QString::fromLatin1(row.picture));
+        if (row.whiteIsMask && !picture.isNull())
+            picture.setMask(picture.createMaskFromColor(Qt::white));
+        button->setPicture(picture);
+    }
+    button->setAccessibleName(row.caption.trimmed());
+    place(button, row.name, row.at, row.tabIndex);
+    return button;
+}
+
+Image* Form::image(const ImageRow& row)
+{
+    auto* image = new Image(m_container, QString::fromLatin1(row.picture));
+    place(image, row.name, row.at, -1);
+    return image;
+}
+
+Shape* Form::shape(const ShapeRow& row)
+{
+    std::optional<QColor> border;
+    std::optional<QColor> fill;
+    if (row.borderColor)
+        border = toQColor(*row.borderColor);
+    if (row.fillColor)
+        fill = toQColor(*row.fillColor);
+    auto* shape = new Shape(m_container, row.kind, border, row.borderWidth, fill);
+    place(shape, row.name, row.at, -1);
+    return shape;
+}
+
+ProgressBar* Form::progressBar(const ProgressBarRow& row)
+{
+    auto* bar = new ProgressBar(m_container, row.min, row.max);
+    place(bar, row.name, row.at, -1);
+    return bar;
+}
+
+DataControl* Form::dataControl(const DataControlRow& row)
+{
+    auto* control = new DataControl(m_container, row.caption);
+    control->setFont(toQFont({"MS Sans Serif", 8.25}));
+    QPalette p = control->palette();
+    p.setColor(QPalette::Base, toQColor(SysColor::WindowBackground));
+    p.setColor(QPalette::Text, toQColor(SysColor::WindowText));
+    control->setPalette(p);
+    control->setAccessibleName(row.caption);
+    place(control, row.name, row.at, -1);
+    return control;
+}
+
+QTimer* Form::timer(const TimerRow& row)
+{
+    auto* timer = new QTimer(m_container);
+    timer->setObjectName(QString::fromLatin1(row.name));
+    timer->setInterval(row.intervalMs);
+    if (row.enabled)
+        m_screen.m_timersToStart.push_back(timer);
+    return timer;
+}
+
+Form Form::frame(const FrameRow& row)
+{
+    auto* frame = new Frame(m_container);
+    if (row.backColor) {
+        frame->setAutoFillBackground(true);
+        QPalette p = frame->palette();
+        p.setColor(QPalette::Window, toQColor(*row.backColor));
+        frame->setPalette(p);
+    }
+    place(frame, row.name, row.at, -1);
+    return Form(m_screen, frame);
+}
+
+// --- Screen ---------------------------------------------------------------------------
+
+Screen::Screen(const char* formName, WindowState state, Twips designClient)
+    : m_formName(QString::fromLatin1(formName))
+    , m_state(state)
+    , m_designClient(designClient)
+{
+}
+
+Screen::~Screen()
+{
+    if (m_window) {
+        m_window->detach();
+        delete m_window.data();
+    }
+}
+
+void Screen::Show()
+{
+    if (isLoaded()) {
+        if (m_window->isMinimized())
+            m_state == WindowState::Maximised ? m_window->showMaximized() : m_window->showNormal();
+        m_window->raise();
+        m_window->activateWindow();
+        return;
+    }
+
+    m_window = new ScreenWindow(*this, m_formName);
+    m_tabOrder.clear();
+    m_timersToStart.clear();
+    Form form(*this, m_window);
+    build(form);
+    finishBuild();
+    Screens::instance().screenLoaded(*this);
+    Load();
+    if (!m_window) // Load may unload the screen again
+        return;
+
+    if (m_state == WindowState::Maximised) {
+        m_window->showMaximized();
+    } else {
+        m_window->resize(m_designClient.toPixels().size());
+        m_window->show();
+    }
+    for (QTimer* timer : m_timersToStart)
+        timer->start();
+    m_timersToStart.clear();
+}
+
+void Screen::finishBuild()
+{
+    // The picture of a screen lies behind every other control.
+    if (auto* background = m_window->findChild<Image*>(QStringLiteral("Image1"), Qt::FindDirectChildrenOnly))
+        background->lower();
+
+    // The tab order follows the layout table's TabIndex.
+    std::stable_sort(m_tabOrder.begin(), m_tabOrder.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 1; i < m_tabOrder.size(); ++i)
+        QWidget::setTabOrder(m_tabOrder[i - 1].second, m_tabOrder[i].second);
+    if (!m_tabOrder.empty())
+        m_tabOrder.front().second->setFocus(Qt::OtherFocusReason);
+    m_tabOrder.clear();
+}
+
+void Screen::Unload()
+{
+    if (!m_window)
+        return;
+    ScreenWindow* window = m_window;
+    m_window = nullptr;
+    window->detach();
+    // Stop everything the window could still deliver, then let Qt destroy it
+    // once the handler that asked for the close has returned.
+    for (QTimer* timer : window->findChildren<QTimer*>())
+        timer->stop();
+    window->hide();
+    window->deleteLater();
+    Screens::instance().screenUnloaded(*this);
+}
+
+void Screen::windowClosed()
+{
+    // The close box: the window is closing already; forget it like Unload.
+    Unload();
+}
+
+void Screen::onClick(QWidget* control, std::function<void()> handler)
+{
+    auto run = [handler = std::move(handler)] { runtime::runHandler(handler); };
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        QObject::connect(button, &QAbstractButton::clicked, button, run);
+    } else if (auto* label = qobject_cast<Label*>(control)) {
+        label->setClickable(true);
+        QObject::connect(label, &Label::clicked, label, run);
+    } else {
+        throwMissingControl(control ? control->objectName().toLatin1().constData() : "(none)");
+    }
+}
+
+void Screen::onTimer(QTimer* timer, std::function<void()> handler)
+{
+    QObject::connect(timer, &QTimer::timeout, timer, [handler = std::move(handler)] { runtime::runHandler(handler); });
+}
+
+void Screen::pressOnEnter(std::initializer_list<QLineEdit*> boxes, QAbstractButton* button)
+{
+    for (QLineEdit* box : boxes)
+        QObject::connect(box, &QLineEdit::returnPressed, button, &QAbstractButton::click);
+}
+
+void Screen::throwMissingControl(const char* name)
+{
+    throw salon::Error(424, QStringLiteral("Object required: %1").arg(QString::fromLatin1(name)));
+}
+
+// --- Screens ----------------------------------------------------------------------------
+
+Screens& Screens::instance()
+{
+    static Screens screens;
+    return screens;
+}
+
+std::vector<Screen*> Screens::loadedScreens() const { return m_loadedScreens; }
+
+void Screens::reset()
+{
+    for (auto& [type, screen] : m_instances)
+        screen->Unload();
+    m_instances.clear();
+    m_loadedScreens.clear();
+    m_loaded = 0;
+}
+
+void Screens::screenLoaded(Screen& screen)
+{
+    m_loadedScreens.push_back(&screen);
+    ++m_loaded;
+}
+
+void Screens::screenUnloaded(Screen& screen)
+{
+    std::erase(m_loadedScreens, &screen);
+    --m_loaded;
+    if (m_loaded > 0 || m_checkPending)
+        return;
+    // Look again once the current event is handled: a screen switch unloads
+    // one screen before it shows the next.
+    m_checkPending = true;
+    QTimer::singleShot(0, [this] {
+        m_checkPending = false;
+        if (m_loaded == 0 && m_onAllClosed)
+            m_onAllClosed();
+    });
+}
+
+} // namespace salon

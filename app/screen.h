@@ -1,0 +1,184 @@
+#pragma once
+
+#include "app/controls.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <vector>
+
+namespace salon {
+
+class Screen;
+
+// The top-level window of a loaded screen. Its close box unloads the screen.
+class ScreenWindow : public QWidget {
+    Q_OBJECT
+public:
+    ScreenWindow(Screen& screen, const QString& formName);
+    void detach() { m_screen = nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    Screen* m_screen;
+};
+
+// Lays out one screen's controls from its layout table. Rows are given front
+// to back, as in the table; controls are put in `container` (the window or a
+// frame) at their twips positions, which stay fixed whatever the window's size.
+class Form {
+public:
+    Form(Screen& screen, QWidget* container);
+
+    Label* label(const LabelRow& row);
+    TextBox* textBox(const TextBoxRow& row);
+    ComboBox* comboBox(const ComboBoxRow& row);
+    CommandButton* button(const ButtonRow& row);
+    Image* image(const ImageRow& row);
+    Shape* shape(const ShapeRow& row);
+    ProgressBar* progressBar(const ProgressBarRow& row);
+    DataControl* dataControl(const DataControlRow& row);
+    QTimer* timer(const TimerRow& row);
+    // A frame, and a Form that lays out the rows inside it.
+    Form frame(const FrameRow& row);
+
+    QWidget* container() const { return m_container; }
+
+private:
+    void place(QWidget* control, const char* name, const Twips& at, int tabIndex);
+
+    Screen& m_screen;
+    QWidget* m_container;
+};
+
+enum class WindowState { Normal, Maximised };
+
+// One screen of the application. Each screen class has a single default
+// instance (form<T>()), created on first use; its own fields outlive its
+// window, which exists only while the screen is loaded.
+class Screen {
+public:
+    Screen(const char* formName, WindowState state, Twips designClient);
+    virtual ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // Loads the screen (builds its window and controls, then runs Load) if it
+    // is not loaded, and shows it; a loaded screen is only brought forward.
+    void Show();
+    // Closes the screen, destroying its window and controls.
+    void Unload();
+    bool isLoaded() const { return m_window != nullptr; }
+    QWidget* window() const { return m_window; }
+    const QString& formName() const { return m_formName; }
+
+    // The loaded screen's control of this name and kind; throws salon::Error
+    // (424, "Object required") when there is none.
+    template <class T>
+    T& control(const char* name) const
+    {
+        auto* found = m_window ? m_window->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+        if (!found)
+            throwMissingControl(name);
+        return *found;
+    }
+    TextBox& textBox(const char* name) const { return control<TextBox>(name); }
+    Label& label(const char* name) const { return control<Label>(name); }
+    ComboBox& comboBox(const char* name) const { return control<ComboBox>(name); }
+    CommandButton& button(const char* name) const { return control<CommandButton>(name); }
+    ProgressBar& progressBar(const char* name) const { return control<ProgressBar>(name); }
+    QTimer& timer(const char* name) const { return control<QTimer>(name); }
+
+protected:
+    // Lays out the controls from the screen's layout table.
+    virtual void build(Form& form) = 0;
+    // The screen's Load event, after its controls exist.
+    virtual void Load() {}
+
+    // Event wiring: each handler runs inside the application's handler wrapper.
+    void onClick(QWidget* control, std::function<void()> handler);
+    void onTimer(QTimer* timer, std::function<void()> handler);
+    // Enter in any of these boxes presses `button`, as a click would.
+    static void pressOnEnter(std::initializer_list<QLineEdit*> boxes, QAbstractButton* button);
+
+private:
+    friend class ScreenWindow;
+    friend class Form;
+    [[noreturn]] static void throwMissingControl(const char* name);
+    void windowClosed();
+    void finishBuild();
+
+    QString m_formName;
+    WindowState m_state;
+    Twips m_designClient;
+    QPointer<ScreenWindow> m_window;
+    std::vector<std::pair<int, QWidget*>> m_tabOrder;
+    std::vector<QTimer*> m_timersToStart;
+};
+
+// The registry of default instances and of loaded screens.
+class Screens {
+public:
+    static Screens& instance();
+
+    template <class T>
+    T& form()
+    {
+        auto& slot = m_instances[std::type_index(typeid(T))];
+        if (!slot)
+            slot = std::make_unique<T>();
+        return static_cast<T&>(*slot);
+    }
+
+    int loadedCount() const { return m_loaded; }
+    std::vector<Screen*> loadedScreens() const;
+    // Unloads every screen and forgets every instance (tests start afresh).
+    void reset();
+    // Called once no screen is loaded any more, after the current event has
+    // been handled (a screen switch unloads one screen before it shows the next).
+    void setOnAllClosed(std::function<void()> callback) { m_onAllClosed = std::move(callback); }
+
+private:
+    friend class Screen;
+    void screenLoaded(Screen& screen);
+    void screenUnloaded(Screen& screen);
+
+    std::map<std::type_index, std::unique_ptr<Screen>> m_instances;
+    std::vector<Screen*> m_loadedScreens;
+    int m_loaded = 0;
+    bool m_checkPending = false;
+    std::function<void()> m_onAllClosed;
+};
+
+// The default instance of a screen, created on first use.
+template <class T>
+T& form()
+{
+    return Screens::instance().form<T>();
+}
+
+// Screen switching: close the current screen, then show the target.
+template <class T>
+void switchTo(Screen& from)
+{
+    from.Unload();
+    form<T>().Show();
+}
+
+// Shows the target and leaves the current screen loaded beneath it.
+template <class T>
+void showWithoutClosing()
+{
+    form<T>().Show();
+}
+
+// Closes the current screen; whatever is loaded beneath shows again.
+inline void closeOnly(Screen& screen) { screen.Unload(); }
+
+} // namespace salon

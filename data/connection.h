@@ -1,0 +1,128 @@
+#pragma once
+
+#include "data/dialect.h"
+#include "data/error.h"
+#include "data/settings.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace salon::data {
+
+// The parts of a PostgreSQL URL that QPSQL takes as separate settings.
+struct PostgresParams {
+    QString host; // a name, an address or a socket folder ("/var/run/postgresql")
+    int port = -1;
+    QString database;
+    QString user;
+    QString options; // further libpq keywords, in QPSQL's "key='value';..." form
+};
+
+// Splits "postgresql://user@host:port/dbname?key=value". Throws salon::Error
+// for a URL carrying a password or one it does not understand.
+PostgresParams postgresParams(const QString& url);
+
+// Points a freshly added QSqlDatabase at `location` with the connect options the
+// salon uses (busy timeout on SQLite; connect timeout on PostgreSQL).
+void configureDatabase(QSqlDatabase& db, const Location& location);
+
+// "Cannot open the salon database at LOCATION: driver text" with the driver's
+// code as number when it is numeric, `fallback` otherwise.
+Error databaseError(const QString& lead, const Location& location, const QSqlError& error, int fallback);
+
+struct Session;
+
+// One table operation's connection. SQLite: opened here and closed by the
+// destructor. PostgreSQL: taken from (and given back to) this thread's idle
+// connection when one to the same location is kept, else opened here. A
+// connection that saw a failure is never given back. Opening also creates the
+// tables the first time this process uses the location (or when the SQLite
+// file is missing).
+class Connection {
+public:
+    enum class Source { PoolOrNew, New };
+    explicit Connection(const Location& location, Source source = Source::PoolOrNew);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const Location& location() const { return m_location; }
+    const Dialect& dialect() const { return *m_dialect; }
+
+    // A prepared statement, kept for as long as the connection lives.
+    QSqlQuery& prepare(const QString& sql);
+    // Runs a prepared statement with its bound values; throws on failure.
+    void exec(QSqlQuery& query);
+    // Runs a statement without values (BEGIN, COMMIT, pragmas).
+    void exec(const QString& sql);
+
+    // Whether a failure of this operation may be retried on a fresh connection:
+    // the connection was an idle one and its very first statement failed, so
+    // nothing was written and the server most likely dropped it.
+    bool retryable() const { return m_reused && m_failedAt == 1; }
+    // Keeps the connection from going back to the idle slot.
+    void discard() { m_healthy = false; }
+
+private:
+    [[noreturn]] void fail(const QSqlError& error);
+    void createSchema();
+
+    Location m_location;
+    const Dialect* m_dialect;
+    std::unique_ptr<Session> m_session;
+    bool m_reused = false;
+    bool m_healthy = true;
+    bool m_opening = true; // still setting up: failures read "Cannot open"
+    int m_statements = 0;
+    int m_failedAt = 0;
+};
+
+// A write transaction: BEGIN IMMEDIATE on SQLite, BEGIN on PostgreSQL. Rolls
+// back unless committed; a connection whose rollback was needed because of an
+// exception is discarded.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(Connection& connection);
+    ~WriteTransaction();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    void commit();
+    void rollback();
+
+private:
+    Connection& m_connection;
+    bool m_open = true;
+};
+
+// Runs `op` on a connection to the configured location. A PostgreSQL idle
+// connection the server dropped is replaced once, transparently.
+template <class Op>
+auto withConnection(Op&& op) {
+    const Location where = data::location();
+    {
+        Connection connection(where);
+        try {
+            return op(connection);
+        } catch (const Error&) {
+            connection.discard();
+            if (!connection.retryable())
+                throw;
+        } catch (...) {
+            connection.discard();
+            throw;
+        }
+    }
+    Connection fresh(where, Connection::Source::New);
+    try {
+        return op(fresh);
+    } catch (...) {
+        fresh.discard();
+        throw;
+    }
+}
+
+} // namespace salon::data

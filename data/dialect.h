@@ -1,0 +1,24 @@
+#pragma once
+
+#include "data/settings.h"
+
+#include <QStringList>
+
+namespace salon::data {
+
+// The SQL that differs between SQLite and PostgreSQL. Everything else (the
+// table operations' statements) is the same text on both, with quoted
+// identifiers so the mixed-case table and field names survive on PostgreSQL.
+struct Dialect {
+    const char* driver;               // Qt SQL driver name
+    QStringList connectionSetup;      // run once on every new connection
+    QStringList schemaPrologue;       // run before the tables are created, outside a transaction
+    QString beginWrite;               // starts a write transaction
+    QStringList schema;               // creates the tables, inside one write transaction
+    QStringList uniqueViolationCodes; // native error codes of a UNIQUE index refusing a row
+    bool forwardOnlyQueries;          // whether QSqlQuery::setForwardOnly suits the driver
+
+    static const Dialect& of(Location::Kind kind);
+};
+
+} // namespace salon::data

@@ -1,0 +1,62 @@
+#include "data/password.h"
+
+#include "data/error.h"
+
+#include <sodium.h>
+
+namespace salon::data::secret {
+
+namespace {
+
+// Argon2id at libsodium's "interactive" limits (2 passes over 64 MiB). Measured
+// on the development machine (2-core AMD EPYC virtual machine, libsodium
+// 1.0.18, 10 calls in a loop): about 0.5 s per crypto_pwhash_str and the same
+// per crypto_pwhash_str_verify. Sign-up pays it twice (password and recovery
+// code), a login once per stored account of that name, a reset three times.
+constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+constexpr size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+
+void ensureSodium() {
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw Error(errnum::Crypto, QStringLiteral("Cannot start the password library (libsodium)"));
+}
+
+} // namespace
+
+QByteArray hash(const QString& secret) {
+    ensureSodium();
+    const QByteArray utf8 = secret.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()), kOpsLimit, kMemLimit) !=
+        0)
+        throw Error(errnum::Crypto, QStringLiteral("Cannot hash the password: not enough memory"));
+    return QByteArray(out);
+}
+
+bool verify(const QByteArray& stored, const QString& secret) {
+    ensureSodium();
+    if (stored.isEmpty())
+        return false;
+    const QByteArray utf8 = secret.toUtf8();
+    // constData() of a QByteArray is NUL-terminated, as the function expects.
+    return crypto_pwhash_str_verify(stored.constData(), utf8.constData(),
+                                    static_cast<unsigned long long>(utf8.size())) == 0;
+}
+
+bool needsRehash(const QByteArray& stored) {
+    ensureSodium();
+    return crypto_pwhash_str_needs_rehash(stored.constData(), kOpsLimit, kMemLimit) != 0;
+}
+
+QString normaliseRecoveryCode(const QString& code) {
+    QString normal;
+    normal.reserve(code.size());
+    for (const QChar c : code) {
+        if (c != u'-' && !c.isSpace())
+            normal.append(c);
+    }
+    return normal.toUpper();
+}
+
+} // namespace salon::data::secret

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The salon's table operations. Each one opens its own connection to the
+// configured location (settings.h), does its work and closes it again before
+// it returns; typed values travel as bound parameters only. Every failure
+// throws salon::Error (data/error.h) whose description names the location.
+namespace salon::data {
+
+// --- accounts (users) ---
+
+// True when any account with exactly this user name has this password.
+// Re-hashes the stored password when its hashing limits are out of date.
+bool findAccount(const QString& username, const QString& password);
+
+enum class AddAccountResult { Added, NameTaken };
+// Stores a new account: the user name as given, a hash of the password and a
+// hash of its recovery code. A name that already exists (compared exactly) is
+// refused, also when two desks add it at the same moment.
+AddAccountResult addAccount(const QString& username, const QString& password, const QString& recoveryCode);
+
+enum class ResetResult { Reset, UserNotFound, CodeMismatch };
+// Finds the first account with this user name, checks the recovery code against
+// it and, when it matches, stores the new password and replaces the code with
+// `newRecoveryCode`. Nothing changes unless the result is Reset.
+ResetResult resetPassword(const QString& username, const QString& recoveryCode, const QString& newPassword,
+                          const QString& newRecoveryCode);
+
+// Gives the first account with this user name a fresh recovery code (for the
+// administrator's command line). Returns false when no such account exists.
+bool issueRecoveryCode(const QString& username, const QString& recoveryCode);
+
+// --- bookings ---
+
+struct Booking {
+    QString name;
+    QString style;
+    std::optional<qint16> age; // empty when the stored row holds no value
+    QString contact;
+};
+
+// Appends one booking row; Age is a 16-bit signed whole number.
+void addBooking(const QString& name, const QString& style, qint16 age, const QString& contact);
+
+// The earliest stored booking under exactly this name, if any. A field that
+// holds no value comes back as an empty text (or an empty age).
+std::optional<Booking> findFirstBooking(const QString& name);
+
+// Deletes every booking under exactly this name; returns how many went.
+int deleteBookings(const QString& name);
+
+// --- payments ---
+
+// Appends one payment row. The card number is stored masked (maskCardNumber).
+void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber);
+
+// Keeps the last four characters of a card number and replaces every other one
+// with "*"; four characters or fewer become all "*".
+QString maskCardNumber(const QString& cardNumber);
+
+// --- recovery codes ---
+
+// A fresh recovery code: 16 characters from an alphabet without look-alike
+// characters, in four groups of four ("ABCD-EFGH-JKLM-NPQR"), from libsodium's
+// random source.
+QString newRecoveryCode();
+
+// Makes sure the database at the configured location exists with its tables.
+// The table operations call it themselves; start-up may call it to fail early.
+void ensureSchema();
+
+} // namespace salon::data

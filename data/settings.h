@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace salon::data {
+
+// Where the salon's data lives: a SQLite file (the default, one computer) or a
+// PostgreSQL server (several desks). Resolved once at start-up and read by
+// every table operation.
+struct Location {
+    enum class Kind { Sqlite, Postgres };
+    Kind kind = Kind::Sqlite;
+    QString sqlitePath;      // Kind::Sqlite: absolute path of the database file
+    QString url;             // Kind::Postgres: the connection URL, without a password
+    QString display() const; // what error messages name
+};
+
+// The environment variable that names the database when no --database is given.
+inline constexpr const char* kDatabaseEnv = "BELMARRO_DATABASE";
+// The file name of the default SQLite database in the user's data folder.
+inline constexpr const char* kDefaultFileName = "Vudado.db";
+
+// Turns "PATH" or "postgresql://..." into a Location. Throws salon::Error for a
+// URL that carries a password or is not understood.
+Location parseLocation(const QString& pathOrUrl);
+
+// The location from --database, else BELMARRO_DATABASE, else the default file
+// in QStandardPaths::AppDataLocation. `arguments` is the command line.
+Location resolveLocation(const QStringList& arguments);
+
+// The location every table operation uses.
+void setLocation(const Location& location);
+const Location& location();
+
+} // namespace salon::data

@@ -1,0 +1,117 @@
+#include "screens/accounts/login_screen.h"
+
+#include "app/home_screen.h"
+#include "app/message_box.h"
+#include "app/text.h"
+#include "data/salon_db.h"
+#include "screens/accounts/reset_screen.h"
+#include "screens/accounts/signup_screen.h"
+
+namespace salon {
+
+Form3::Form3()
+    : Screen("Form3", WindowState::Maximised, {0, 0, 22800, 12375})
+{
+}
+
+void Form3::build(Form& f)
+{
+    const FontSpec impactButton{"Impact", 26.25, Bold};
+    const FontSpec boxFont{"Calibri", 21.75, Bold};
+
+    CommandButton* reset = f.button({.name = "Command2",
+                                     .caption = QStringLiteral("Reset"),
+                                     .at = {10080, 6600, 2415, 855},
+                                     .font = impactButton,
+                                     .backColor = 0x00FF8080,
+                                     .tabIndex = 6});
+    CommandButton* login = f.button({.name = "Command1",
+                                     .caption = QStringLiteral("LOGIN"),
+                                     .at = {6600, 6480, 2655, 855},
+                                     .font = impactButton,
+                                     .backColor = 0x00FFC0C0,
+                                     .tabIndex = 5,
+                                     .picture = ":/assets/login_button_sky.jpg",
+                                     .whiteIsMask = true});
+    f.textBox({.name = "Text2",
+               .at = {9480, 4800, 3375, 615},
+               .font = boxFont,
+               .tabIndex = 4,
+               .accessibleName = QStringLiteral("Password"),
+               .backColor = 0x00FFFFFF,
+               .hideTyping = true});
+    f.textBox({.name = "Text1",
+               .at = {9600, 3000, 3255, 615},
+               .font = boxFont,
+               .tabIndex = 3,
+               .accessibleName = QStringLiteral("UserName"),
+               .backColor = 0x00FFFFFF});
+    Label* signup = f.label({.name = "Label5",
+                             .caption = QStringLiteral("Sinup ?"),
+                             .at = {12120, 8400, 2175, 855},
+                             .font = {"Calibri", 36, Bold, true},
+                             .transparent = true,
+                             .foreColor = SysColor::Highlight,
+                             .tabIndex = 8});
+    f.label({.name = "Label4",
+             .caption = QStringLiteral("If You Have Not Any Account "),
+             .at = {4800, 8400, 7215, 975},
+             .font = {"Microsoft JhengHei", 36, Regular, true},
+             .transparent = true,
+             .foreColor = 0x000000FF,
+             .tabIndex = 7});
+    f.label({.name = "Label3",
+             .caption = QStringLiteral("Password"),
+             .at = {6360, 4680, 2895, 615},
+             .font = {"Calibri", 27.75, Bold, true},
+             .transparent = true,
+             .foreColor = SysColor::MenuText,
+             .tabIndex = 2});
+    f.label({.name = "Label2",
+             .caption = QStringLiteral("UserName"),
+             .at = {6480, 3000, 3015, 855},
+             .font = {"Calibri", 27.75, Bold, true},
+             .transparent = true,
+             .foreColor = 0x00000000,
+             .tabIndex = 1});
+    f.label({.name = "Label1",
+             .caption = QStringLiteral("Login"),
+             .at = {8400, 960, 3375, 1215},
+             .font = {"Impact", 48, Bold, true},
+             .transparent = true,
+             .foreColor = SysColor::WindowText,
+             .tabIndex = 0});
+    f.image({.name = "Image1", .picture = ":/assets/login_background.jpg", .at = {0, 0, 22815, 12375}});
+
+    onClick(login, [this] { Command1_Click(); });
+    onClick(reset, [this] { switchTo<Form5>(*this); });
+    onClick(signup, [this] { switchTo<Form4>(*this); });
+}
+
+// "LOGIN": looks the typed pair up and, on success, opens the home screen over
+// this one. Database failures are reported and the screen stays as typed.
+void Form3::Command1_Click()
+{
+    // 1. Both values without their surrounding spaces; neither may be empty.
+    const QString username = trimSpaces(textBox("Text1").text());
+    const QString password = trimSpaces(textBox("Text2").text());
+    if (username.isEmpty() || password.isEmpty()) {
+        msgBox(QStringLiteral("Please enter both username and password."), MsgWarning,
+               QStringLiteral("Input Required"));
+        return;
+    }
+
+    // 2. The lookup, the answer and the home screen: any failure among them is
+    //    reported here and the login screen stays usable.
+    withDatabase([&] {
+        if (!data::findAccount(username, password)) {
+            msgBox(QStringLiteral("Invalid username or password."), MsgError, QStringLiteral("Login Failed"));
+            return;
+        }
+        msgBox(QStringLiteral("Login successful!"), MsgInformation, QStringLiteral("Success"));
+        // The login screen stays loaded beneath the home screen.
+        showWithoutClosing<Form2>();
+    });
+}
+
+} // namespace salon

@@ -1,0 +1,166 @@
+#include "screens/bookings/booking_screen.h"
+
+#include "app/message_box.h"
+#include "app/text.h"
+#include "data/salon_db.h"
+#include "screens/bookings/payment_screen.h"
+
+#include <array>
+
+namespace salon {
+namespace {
+
+// The salon's services and their prices, in the order the list shows them.
+struct Service {
+    const char* name;
+    qint16 price;
+};
+
+constexpr std::array<Service, 4> kServices{{
+    {"Haircut", 100},
+    {"Hair Spa", 200},
+    {"Shaving", 80},
+    {"Combo(Haircut+spa+shave)", 380},
+}};
+
+// The price of the service of this exact name (the list offers no other).
+qint16 priceOf(const QString& service)
+{
+    for (const Service& s : kServices) {
+        if (service == QLatin1String(s.name))
+            return s.price;
+    }
+    return 0;
+}
+
+} // namespace
+
+Form11::Form11()
+    : Screen("Form11", WindowState::Maximised, {0, 0, 22800, 12375})
+{
+}
+
+void Form11::build(Form& f)
+{
+    const FontSpec buttonFont{"Lucida Fax", 21.75, Semibold, true};
+    const FontSpec boxFont{"Calibri", 21.75};
+    const FontSpec captionFont{"Calibri", 27.75, Regular, true};
+
+    f.button({.name = "Command2", // no action
+              .caption = QStringLiteral("Cancel"),
+              .at = {19320, 7800, 2775, 735},
+              .font = buttonFont,
+              .backColor = 0x00FFFFFF,
+              .tabIndex = 10});
+    f.textBox({.name = "Text3",
+               .at = {17880, 6000, 4095, 495},
+               .font = boxFont,
+               .tabIndex = 9,
+               .accessibleName = QStringLiteral("Contact")});
+    f.textBox({.name = "Text2",
+               .at = {18000, 4920, 4095, 495},
+               .font = boxFont,
+               .tabIndex = 8,
+               .accessibleName = QStringLiteral("Age")});
+    f.comboBox({.name = "Combo1",
+                .at = {18000, 3720, 3975, 660},
+                .font = boxFont,
+                .tabIndex = 7,
+                .accessibleName = QStringLiteral("Select Style")});
+    f.textBox({.name = "Text1",
+               .at = {17880, 2640, 4095, 495},
+               .font = boxFont,
+               .tabIndex = 6,
+               .accessibleName = QStringLiteral("Name")});
+    CommandButton* next = f.button({.name = "Command1",
+                                    .caption = QStringLiteral("Next"),
+                                    .at = {15600, 7800, 2775, 735},
+                                    .font = buttonFont,
+                                    .backColor = 0x00FFFFFF,
+                                    .tabIndex = 5});
+    f.label({.name = "Label5",
+             .caption = QStringLiteral("Contact"),
+             .at = {15000, 5880, 2295, 855},
+             .font = captionFont,
+             .transparent = true,
+             .tabIndex = 4});
+    f.label({.name = "Label6",
+             .caption = QStringLiteral("Age"),
+             .at = {15120, 4680, 1575, 735},
+             .font = captionFont,
+             .transparent = true,
+             .tabIndex = 3});
+    f.label({.name = "Label4",
+             .caption = QStringLiteral("Select Style"),
+             .at = {15000, 3600, 2775, 615},
+             .font = captionFont,
+             .transparent = true,
+             .tabIndex = 2});
+    f.label({.name = "Label2",
+             .caption = QStringLiteral("Name"),
+             .at = {15120, 2520, 1815, 735},
+             .font = captionFont,
+             .transparent = true,
+             .tabIndex = 1});
+    f.label({.name = "Label1",
+             .caption = QStringLiteral("Customer Details"),
+             .at = {15480, 1320, 6735, 855},
+             .font = {"Lucida Fax", 36, Regular, true},
+             .transparent = true,
+             .tabIndex = 0});
+    f.shape({.name = "Shape2",
+             .at = {14880, 960, 7455, 8295},
+             .kind = ShapeKind::RoundedRectangle,
+             .borderColor = SysColor::WindowText});
+    f.image({.name = "Image1", .picture = ":/assets/booking_background.jpg", .at = {0, -120, 22815, 12375}});
+
+    onClick(next, [this] { Command1_Click(); });
+}
+
+// Fills the service list once per load, with no entry chosen.
+void Form11::Load()
+{
+    ComboBox& services = comboBox("Combo1");
+    for (const Service& s : kServices)
+        services.addItem(QString::fromLatin1(s.name));
+    services.setCurrentIndex(-1);
+}
+
+// Next: stores the booking, then opens the payment screen for its price.
+void Form11::Command1_Click()
+{
+    // Read every value first, exactly as typed.
+    const QString name = textBox("Text1").text();
+    const QString service = comboBox("Combo1").text();
+    const QString ageText = textBox("Text2").text();
+    const std::optional<qint16> age = toWholeNumber(ageText);
+    const QString contact = textBox("Text3").text();
+
+    // An empty age, like an age of 0, counts as missing.
+    const bool ageMissing = trimSpaces(ageText).isEmpty() || age == qint16(0);
+    if (name.isEmpty() || service.isEmpty() || ageMissing || contact.isEmpty()) {
+        msgBox(QStringLiteral("All fields must be filled"), MsgWarning, QStringLiteral("Input Required"));
+        return;
+    }
+    if (!age) {
+        msgBox(QStringLiteral("Please enter the age as a whole number."), MsgWarning, QStringLiteral("Input Required"));
+        return;
+    }
+
+    // Store the booking; a database failure is reported and keeps everything typed.
+    const qint16 price = priceOf(service);
+    if (!withDatabase([&] { data::addBooking(name, service, *age, contact); }))
+        return;
+    msgBox(QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
+
+    // Clear the typed values; the chosen service stays shown.
+    textBox("Text1").clear();
+    textBox("Text2").clear();
+    textBox("Text3").clear();
+
+    // Hand the price over, then show the payment screen above this one.
+    form<Form12>().setprice(price);
+    showWithoutClosing<Form12>();
+}
+
+} // namespace salon

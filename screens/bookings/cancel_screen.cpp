@@ -1,0 +1,70 @@
+#include "screens/bookings/cancel_screen.h"
+
+#include "app/home_screen.h"
+#include "app/message_box.h"
+#include "data/salon_db.h"
+
+namespace salon {
+
+Form10::Form10()
+    : Screen("Form10", WindowState::Maximised, {0, 0, 22800, 12375}) {}
+
+void Form10::build(Form& f) {
+    f.label({.name = "Label1",
+             .caption = QStringLiteral("Cancel Your Booking"),
+             .at = {14400, 720, 3975, 615},
+             .font = {"Calibri", 23.25, Bold, true},
+             .transparent = true,
+             .tabIndex = 0});
+    f.label({.name = "Label3",
+             .caption = QStringLiteral("Enter Name"),
+             .at = {12720, 1920, 3495, 735},
+             .font = {"Calibri Light", 24, Light, true},
+             .transparent = true,
+             .tabIndex = 1});
+    f.textBox({.name = "Text1",
+               .at = {16320, 1920, 3735, 525},
+               .font = {"Calibri", 21.75},
+               .tabIndex = 2,
+               .accessibleName = QStringLiteral("Enter Name")});
+    CommandButton* remove = f.button({.name = "Command1",
+                                      .caption = QStringLiteral("Delete"),
+                                      .at = {12240, 4680, 8415, 495},
+                                      .font = {"Calibri", 24, Bold, true},
+                                      .backColor = 0x00FF8080,
+                                      .tabIndex = 3});
+    Label* home = f.label({.name = "Label5",
+                           .caption = QStringLiteral("                Back To Home"),
+                           .at = {12240, 3840, 8415, 495},
+                           .font = {"Lucida Fax", 21.75, Semibold, true},
+                           .foreColor = SysColor::WindowText,
+                           .backColor = 0x00FF8080,
+                           .tabIndex = 4});
+    f.shape({.name = "Shape2", .at = {11640, 600, 9735, 5055}, .borderColor = 0x00000000});
+    f.image({.name = "Image1", .picture = ":/assets/booking_background.jpg", .at = {0, 0, 22815, 12375}});
+
+    onClick(remove, [this] { Command1_Click(); });
+    onClick(home, [this] { switchTo<Form2>(*this); });
+}
+
+// Delete: removes every booking under the name exactly as typed.
+void Form10::Command1_Click() {
+    TextBox& nameBox = textBox("Text1");
+    const QString name = nameBox.text();
+    if (name.isEmpty()) {
+        msgBox(QStringLiteral("Enter customer name  !!!!"), MsgWarning, QStringLiteral("Input Required"));
+        return;
+    }
+    int deleted = 0;
+    if (!withDatabase([&] { deleted = data::deleteBookings(name); }))
+        return; // the name stays in the box for another try
+    if (deleted == 0) {
+        // Nothing went: the name stays so that a typing mistake can be mended.
+        msgBox(QStringLiteral("No data found for customer  ") + name, MsgPlain);
+        return;
+    }
+    msgBox(QStringLiteral("success"), MsgPlain);
+    nameBox.setText(QString()); // only once the message has been dismissed
+}
+
+} // namespace salon

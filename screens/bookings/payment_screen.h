@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/screen.h"
+
+namespace salon {
+
+// The payment screen: shows the price of the service just booked and records
+// the card payment for it.
+class Form12 : public Screen {
+public:
+    Form12();
+
+    // Stores the amount to charge; the screen shows it the next time it loads.
+    void setprice(qint16 value);
+
+protected:
+    void build(Form& form) override;
+    void Load() override;
+
+private:
+    void Command3_Click();
+    void Command4_Click();
+
+    // Kept by the instance, so it outlives the window.
+    qint16 price = 0;
+};
+
+} // namespace salon

@@ -1,0 +1,117 @@
+#include "screens/bookings/search_screen.h"
+
+#include "app/home_screen.h"
+#include "app/message_box.h"
+#include "data/error.h"
+#include "data/salon_db.h"
+
+namespace salon {
+
+Form9::Form9()
+    : Screen("Form9", WindowState::Maximised, {0, 0, 22800, 12375}) {}
+
+void Form9::build(Form& f) {
+    f.label({.name = "Label1",
+             .caption = QStringLiteral(" Your's Booking"),
+             .at = {12840, 360, 3255, 615},
+             .font = {"Calibri", 23.25, Bold, true},
+             .transparent = true,
+             .tabIndex = 0});
+    f.label({.name = "Label3",
+             .caption = QStringLiteral("Enter Name"),
+             .at = {10800, 1440, 2415, 495},
+             .font = {"Calibri Light", 24, Light, true},
+             .transparent = true,
+             .tabIndex = 1});
+    f.textBox({.name = "Text1",
+               .at = {14400, 1440, 3735, 720},
+               .font = {"Calibri", 21.75, Regular, true},
+               .tabIndex = 2,
+               .accessibleName = QStringLiteral("Enter Name")});
+    CommandButton* search = f.button({.name = "Command1",
+                                      .caption = QStringLiteral("Search"),
+                                      .at = {9840, 4080, 8415, 495},
+                                      .font = {"Calibri", 24, Bold, true},
+                                      .backColor = 0x00FF8080,
+                                      .tabIndex = 3});
+    Label* home = f.label({.name = "Label5",
+                           .caption = QStringLiteral("                Back To Home"),
+                           .at = {10320, 4800, 8295, 495},
+                           .font = {"Lucida Fax", 21.75, Semibold, true},
+                           .foreColor = SysColor::WindowText,
+                           .backColor = 0x00FF8080,
+                           .tabIndex = 4});
+    f.shape({.name = "Shape2",
+             .at = {9480, 240, 9735, 5535},
+             .kind = ShapeKind::RoundedRectangle,
+             .borderColor = 0x00000000});
+
+    // The booking card: captions, and the value labels a search fills in.
+    Form card =
+        f.frame({.name = "Frame1", .at = {11280, 6480, 6495, 5295}, .backColor = SysColor::ButtonFace, .tabIndex = 5});
+    const FontSpec caption{"Lucida Sans", 9.75, Semibold};
+    const FontSpec value{"MS Sans Serif", 9.75};
+    const auto valueLabel = [&](const char* name, Twips at, int tabIndex) {
+        card.label({.name = name, .at = at, .font = value, .transparent = true, .tabIndex = tabIndex});
+    };
+    // The values lie in front of the captions, whose opaque boxes reach under them.
+    valueLabel("Label13", {2160, 1440, 1575, 255}, 11); // Name
+    valueLabel("Label14", {1920, 2280, 1695, 255}, 12); // Style
+    valueLabel("Label15", {1920, 3000, 1575, 255}, 13); // never written
+    valueLabel("Label16", {2040, 3720, 1575, 255}, 14); // never written
+    valueLabel("Label17", {5280, 1440, 1455, 255}, 15); // Age
+    valueLabel("Label18", {4920, 2280, 1575, 255}, 16); // Contact, beside "Amount"
+    valueLabel("Label19", {4920, 3000, 1575, 255}, 17); // never written
+    valueLabel("Label20", {5160, 3720, 1575, 255}, 18); // never written
+    card.label({.name = "Label21",
+                .caption = QStringLiteral("Belmarro"),
+                .at = {1920, 120, 3135, 615},
+                .font = {"Lucida Calligraphy", 18},
+                .tabIndex = 6});
+    card.label({.name = "Label4",
+                .caption = QStringLiteral("Customer Name :"),
+                .at = {360, 1440, 2055, 375},
+                .font = caption,
+                .tabIndex = 7});
+    card.label({.name = "Label7",
+                .caption = QStringLiteral("Age"),
+                .at = {3840, 1440, 1455, 375},
+                .font = caption,
+                .tabIndex = 8});
+    card.label({.name = "Label8",
+                .caption = QStringLiteral("Amount"),
+                .at = {3840, 2280, 1215, 255},
+                .font = caption,
+                .tabIndex = 9});
+    card.label({.name = "Label11",
+                .caption = QStringLiteral("Style"),
+                .at = {360, 2280, 975, 255},
+                .font = caption,
+                .tabIndex = 10});
+
+    f.image({.name = "Image1", .picture = ":/assets/search_background.jpg", .at = {0, 120, 22815, 12375}});
+
+    onClick(search, [this] { Command1_Click(); });
+    onClick(home, [this] { switchTo<Form2>(*this); });
+}
+
+// Search: shows the first booking under the name exactly as typed.
+void Form9::Command1_Click() {
+    try {
+        const QString name = textBox("Text1").text();
+        const std::optional<data::Booking> booking = data::findFirstBooking(name);
+        if (!booking) {
+            msgBox(QStringLiteral("No data found for customer  ") + name, MsgPlain);
+            return; // the labels keep the last booking shown
+        }
+        label("Label13").setText(booking->name);
+        label("Label14").setText(booking->style);
+        // An age the row holds no value for shows empty: the booking was still found.
+        label("Label17").setText(booking->age ? QString::number(*booking->age) : QString());
+        label("Label18").setText(booking->contact);
+    } catch (const salon::Error& error) {
+        msgBox(QStringLiteral("An error occurred: ") + error.description(), MsgPlain);
+    }
+}
+
+} // namespace salon

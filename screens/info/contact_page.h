@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/screen.h"
+
+namespace salon {
+
+// The contact page.
+class Form8 : public Screen {
+public:
+    Form8();
+
+protected:
+    void build(Form& form) override;
+};
+
+} // namespace salon

@@ -1,0 +1,21 @@
+#include "screens/info/service_page.h"
+
+#include "app/home_screen.h"
+#include "screens/info/back_link.h"
+
+namespace salon {
+
+Form6::Form6()
+    : Screen("Form6", WindowState::Normal, {0, 0, 22800, 12375})
+{
+}
+
+void Form6::build(Form& f)
+{
+    Label* back = f.label(backLinkRow("Label4", {120, 120, 1095, 495}, 0));
+    f.image({.name = "Image1", .picture = ":/assets/service_page.jpg", .at = {0, 0, 22815, 12375}});
+
+    onClick(back, [this] { switchTo<Form2>(*this); });
+}
+
+} // namespace salon

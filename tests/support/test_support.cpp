@@ -1,0 +1,84 @@
+#include "tests/support/test_support.h"
+
+#include "app/runtime.h"
+#include "data/settings.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+namespace salon::test {
+
+void MessageRecorder::show(const ShownMessage& message)
+{
+    messages.append(message);
+    if (onShow)
+        onShow(message);
+}
+
+QList<ShownMessage> MessageRecorder::take()
+{
+    QList<ShownMessage> taken;
+    taken.swap(messages);
+    return taken;
+}
+
+AppFixture::AppFixture()
+{
+    Screens::instance().reset();
+    runtime::resetTermination();
+    setMessageBoxSeam(&recorder);
+    runtime::setTerminate([this](int code) { exitCode = code; });
+    Screens::instance().setOnAllClosed([this] { allClosed = true; });
+    repairDatabase();
+}
+
+AppFixture::~AppFixture()
+{
+    Screens::instance().reset();
+    settle();
+    Screens::instance().setOnAllClosed({});
+    runtime::setTerminate({});
+    runtime::resetTermination();
+    setMessageBoxSeam(nullptr);
+}
+
+QString AppFixture::databasePath() const { return m_dir.filePath(QStringLiteral("Vudado.db")); }
+
+void AppFixture::breakDatabase()
+{
+    data::setLocation(data::parseLocation(m_dir.filePath(QStringLiteral("missing-folder/Vudado.db"))));
+}
+
+void AppFixture::repairDatabase() { data::setLocation(data::parseLocation(databasePath())); }
+
+void click(QWidget& control)
+{
+    QTest::mouseClick(&control, Qt::LeftButton, Qt::NoModifier, control.rect().center());
+}
+
+void click(const Screen& screen, const char* name) { click(find(screen, name)); }
+
+void type(const Screen& screen, const char* name, const QString& text)
+{
+    auto& box = find<QLineEdit>(screen, name);
+    box.clear();
+    box.insert(text);
+}
+
+QString textOf(const Screen& screen, const char* name) { return find<QLineEdit>(screen, name).text(); }
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QStringList loadedForms()
+{
+    QStringList names;
+    for (const Screen* screen : Screens::instance().loadedScreens())
+        names << screen->formName();
+    return names;
+}
+
+} // namespace salon::test

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs, from Debian 12's packages, whatever the build, the tests and the
+# application need and this machine lacks. Safe to run again: it installs only
+# what is missing. Runs apt-get as root, through sudo when needed.
+set -euo pipefail
+
+packages=(
+    # build
+    build-essential cmake pkg-config ccache clang-format
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libsodium-dev libsqlite3-dev libpq-dev libbenchmark-dev
+    # run time: the SQL drivers and the fonts that stand in for the design's fonts
+    libqt6sql6-sqlite libqt6sql6-psql
+    fonts-crosextra-carlito fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-urw-base35
+    # tests: a PostgreSQL server for the shared-database tests, a virtual display
+    postgresql sqlite3 xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Missing packages: ${missing[*]}; run as root or install sudo." >&2; exit 1; }
+    sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

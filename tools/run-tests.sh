@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Quick start: install what is missing, build with warnings as errors, and run
+# every test, the PostgreSQL ones against a throw-away local server.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBELMARRO_WERROR=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+# Formatting is part of the build's hygiene.
+mapfile -t sources < <(git ls-files '*.cpp' '*.h' 2>/dev/null || true)
+if [ ${#sources[@]} -gt 0 ]; then
+    clang-format --dry-run --Werror "${sources[@]}"
+fi
+
+# A local PostgreSQL server for the shared-database tests.
+if [ -z "${BELMARRO_TEST_PG_URL:-}" ]; then
+    if pg_env=$(bash tools/start-postgres.sh); then
+        eval "$pg_env"
+        trap 'bash tools/start-postgres.sh stop >/dev/null 2>&1 || true' EXIT
+    else
+        echo "warning: no PostgreSQL server could be started; the PostgreSQL tests will be skipped" >&2
+    fi
+fi
+
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
