@@ -1,0 +1,530 @@
+// The road from "BOOK" to a paid booking: the booking screen with its service
+// prices, the payment screen with its amount, and what each stores.
+
+#include "app/home_screen.h"
+#include "data/salon_db.h"
+#include "screens/bookings/booking_screen.h"
+#include "screens/bookings/payment_screen.h"
+#include "tests/support/test_support.h"
+
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+using namespace salon;
+using namespace salon::test;
+
+namespace {
+
+const QString kFillAll = QStringLiteral("All fields must be filled");
+const QString kWholeAge = QStringLiteral("Please enter the age as a whole number.");
+
+QString describe(const QList<ShownMessage>& messages)
+{
+    QStringList parts;
+    for (const ShownMessage& m : messages)
+        parts << QStringLiteral("[%1 | %2 | %3]").arg(m.text).arg(m.style).arg(m.title);
+    return parts.join(QLatin1Char(' '));
+}
+
+// Exactly one box was shown since the last take(), with this text, style and title.
+#define EXPECT_ONE_MESSAGE(recorder, text_, style_, title_)                                                            \
+    do {                                                                                                               \
+        const QList<ShownMessage> shown = (recorder).take();                                                           \
+        QVERIFY2(shown.size() == 1 && shown.front().text == (text_) && shown.front().style == (style_) &&              \
+                     shown.front().title == (title_),                                                                  \
+                 qPrintable(describe(shown)));                                                                         \
+    } while (false)
+
+ComboBox& services(const Form11& booking)
+{
+    return find<ComboBox>(booking, "Combo1");
+}
+
+QStringList entries(const ComboBox& combo)
+{
+    QStringList names;
+    for (int i = 0; i < combo.count(); ++i)
+        names << combo.itemText(i);
+    return names;
+}
+
+// Opens the booking screen from the home screen's "BOOK".
+Form11& openBooking()
+{
+    form<Form2>().Show();
+    click(form<Form2>(), "Command1");
+    return form<Form11>();
+}
+
+// Types the four values; an empty service leaves the list with no entry chosen.
+void fillBooking(Form11& booking, const QString& name, const QString& service, const QString& age,
+                 const QString& contact)
+{
+    type(booking, "Text1", name);
+    services(booking).setCurrentIndex(services(booking).findText(service));
+    type(booking, "Text2", age);
+    type(booking, "Text3", contact);
+}
+
+// Books a service from the home screen and dismisses the confirmation.
+void book(AppFixture& app, const QString& name, const QString& service)
+{
+    Form11& booking = openBooking();
+    fillBooking(booking, name, service, QStringLiteral("30"), QStringLiteral("0300-1234567"));
+    click(booking, "Command1");
+    app.recorder.take();
+}
+
+struct PaymentRow {
+    QString name;
+    QString amount;
+    QString cardNo;
+};
+
+// Every row of Payment, read straight from the test's database file.
+QList<PaymentRow> paymentRows(const AppFixture& app)
+{
+    data::ensureSchema();
+    QList<PaymentRow> rows;
+    const QString connection = QStringLiteral("test_bookings_payments");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(app.databasePath());
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("SELECT \"Name\", \"Amount\", \"Card_no\" FROM \"Payment\""), db);
+            while (query.next())
+                rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return rows;
+}
+
+} // namespace
+
+class BookingsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void bookOpensEmptyBookingScreen();
+    void eachServiceHandsItsPriceToPayment_data();
+    void eachServiceHandsItsPriceToPayment();
+    void incompleteBookingIsRefused_data();
+    void incompleteBookingIsRefused();
+    void ageIsAWholeNumberOtherThanZero_data();
+    void ageIsAWholeNumberOtherThanZero();
+    void textsOfSpacesAreStoredAsTyped();
+    void cancelDoesNothing();
+    void payStoresMaskedCardAndReturnsHome();
+    void incompletePaymentIsRefused_data();
+    void incompletePaymentIsRefused();
+    void backFromPaymentUncoversClearedBookingScreen();
+    void bookAgainAfterPaymentBringsSameScreenForward();
+    void priceLivesOnTheInstance();
+    void databaseFailureOnBookingKeepsEverything();
+    void databaseFailureOnPaymentKeepsEverything();
+};
+
+void BookingsTest::bookOpensEmptyBookingScreen()
+{
+    AppFixture app;
+    Form11& booking = openBooking();
+
+    QCOMPARE(loadedForms(), QStringList{"Form11"});
+    QVERIFY(booking.window()->isMaximized());
+    QCOMPARE(booking.window()->windowTitle(), QStringLiteral("Form11"));
+    QCOMPARE(entries(services(booking)), (QStringList{"Haircut", "Hair Spa", "Shaving", "Combo(Haircut+spa+shave)"}));
+    QCOMPARE(services(booking).currentIndex(), -1);
+    QCOMPARE(services(booking).text(), QString());
+    QVERIFY(!services(booking).isEditable());
+
+    // Focus starts on "Next"; Tab walks the boxes top to bottom, then "Cancel".
+    QStringList tabOrder;
+    QWidget* w = booking.window()->focusWidget();
+    QVERIFY(w);
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            tabOrder << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != booking.window()->focusWidget());
+    QCOMPARE(tabOrder, (QStringList{"Command1", "Text1", "Combo1", "Text2", "Text3", "Command2"}));
+    QCOMPARE(find(booking, "Text2").accessibleName(), QStringLiteral("Age"));
+    QCOMPARE(services(booking).accessibleName(), QStringLiteral("Select Style"));
+}
+
+void BookingsTest::eachServiceHandsItsPriceToPayment_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("amount");
+
+    QTest::newRow("Haircut") << "Haircut"
+                             << "100";
+    QTest::newRow("Hair Spa") << "Hair Spa"
+                              << "200";
+    QTest::newRow("Shaving") << "Shaving"
+                             << "80";
+    QTest::newRow("Combo") << "Combo(Haircut+spa+shave)"
+                           << "380";
+}
+
+void BookingsTest::eachServiceHandsItsPriceToPayment()
+{
+    QFETCH(QString, service);
+    QFETCH(QString, amount);
+
+    AppFixture app;
+    Form11& booking = openBooking();
+    fillBooking(booking, QStringLiteral("Imran"), service, QStringLiteral("27"), QStringLiteral("imran@mail.pk"));
+
+    // While the confirmation is open the values are still there and no payment screen yet.
+    bool checkedWhileOpen = false;
+    app.recorder.onShow = [&](const ShownMessage&) {
+        QCOMPARE(textOf(booking, "Text1"), QStringLiteral("Imran"));
+        QVERIFY(!form<Form12>().isLoaded());
+        checkedWhileOpen = true;
+    };
+    click(booking, "Command1");
+    QVERIFY(checkedWhileOpen);
+    EXPECT_ONE_MESSAGE(app.recorder, QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
+
+    const std::optional<data::Booking> stored = data::findFirstBooking(QStringLiteral("Imran"));
+    QVERIFY(stored);
+    QCOMPARE(stored->style, service);
+    QCOMPARE(stored->age, std::optional<qint16>(27));
+    QCOMPARE(stored->contact, QStringLiteral("imran@mail.pk"));
+
+    // The booking screen stays beneath, cleared but for the chosen service.
+    QCOMPARE(loadedForms(), (QStringList{"Form11", "Form12"}));
+    QCOMPARE(textOf(booking, "Text1"), QString());
+    QCOMPARE(textOf(booking, "Text2"), QString());
+    QCOMPARE(textOf(booking, "Text3"), QString());
+    QCOMPARE(services(booking).text(), service);
+
+    Form12& payment = form<Form12>();
+    QVERIFY(payment.window()->isMaximized());
+    QCOMPARE(find<Label>(payment, "Label11").text(), amount);
+    QCOMPARE(textOf(payment, "Text1"), QString());
+    QCOMPARE(textOf(payment, "Text2"), QString());
+    QVERIFY(paymentRows(app).isEmpty());
+}
+
+void BookingsTest::incompleteBookingIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("contact");
+
+    QTest::newRow("no name") << ""
+                             << "Shaving"
+                             << "0300-1234567";
+    QTest::newRow("no service chosen") << "Bilal"
+                                       << ""
+                                       << "0300-1234567";
+    QTest::newRow("no contact") << "Bilal"
+                                << "Shaving"
+                                << "";
+}
+
+void BookingsTest::incompleteBookingIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, service);
+    QFETCH(QString, contact);
+
+    AppFixture app;
+    Form11& booking = openBooking();
+    fillBooking(booking, name, service, QStringLiteral("41"), contact);
+    click(booking, "Command1");
+
+    EXPECT_ONE_MESSAGE(app.recorder, kFillAll, MsgWarning, QStringLiteral("Input Required"));
+    QVERIFY(!data::findFirstBooking(name));
+    QCOMPARE(loadedForms(), QStringList{"Form11"});
+    QCOMPARE(textOf(booking, "Text1"), name);
+    QCOMPARE(services(booking).text(), service);
+    QCOMPARE(textOf(booking, "Text2"), QStringLiteral("41"));
+    QCOMPARE(textOf(booking, "Text3"), contact);
+}
+
+void BookingsTest::ageIsAWholeNumberOtherThanZero_data()
+{
+    QTest::addColumn<QString>("age");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+    QTest::addColumn<int>("stored");
+
+    QTest::newRow("empty") << "" << kFillAll << 0;
+    QTest::newRow("spaces") << "   " << kFillAll << 0;
+    QTest::newRow("zero") << "0" << kFillAll << 0;
+    QTest::newRow("letters") << "abc" << kWholeAge << 0;
+    QTest::newRow("fraction") << "1.5" << kWholeAge << 0;
+    QTest::newRow("too large") << "40000" << kWholeAge << 0;
+    QTest::newRow("too small") << "-40000" << kWholeAge << 0;
+    QTest::newRow("surrounded by spaces") << " 25 " << QString() << 25;
+    QTest::newRow("negative") << "-4" << QString() << -4;
+}
+
+void BookingsTest::ageIsAWholeNumberOtherThanZero()
+{
+    QFETCH(QString, age);
+    QFETCH(QString, refusal);
+    QFETCH(int, stored);
+
+    AppFixture app;
+    Form11& booking = openBooking();
+    fillBooking(booking, QStringLiteral("Hamza"), QStringLiteral("Hair Spa"), age, QStringLiteral("0311-7654321"));
+    click(booking, "Command1");
+
+    if (refusal.isEmpty()) {
+        EXPECT_ONE_MESSAGE(app.recorder, QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
+        const std::optional<data::Booking> row = data::findFirstBooking(QStringLiteral("Hamza"));
+        QVERIFY(row);
+        QCOMPARE(row->age, std::optional<qint16>(static_cast<qint16>(stored)));
+        QVERIFY(form<Form12>().isLoaded());
+        return;
+    }
+    EXPECT_ONE_MESSAGE(app.recorder, refusal, MsgWarning, QStringLiteral("Input Required"));
+    QVERIFY(!data::findFirstBooking(QStringLiteral("Hamza")));
+    QCOMPARE(loadedForms(), QStringList{"Form11"});
+    QCOMPARE(textOf(booking, "Text1"), QStringLiteral("Hamza"));
+    QCOMPARE(services(booking).text(), QStringLiteral("Hair Spa"));
+    QCOMPARE(textOf(booking, "Text2"), age);
+    QCOMPARE(textOf(booking, "Text3"), QStringLiteral("0311-7654321"));
+}
+
+void BookingsTest::textsOfSpacesAreStoredAsTyped()
+{
+    AppFixture app;
+    Form11& booking = openBooking();
+    fillBooking(booking, QStringLiteral("   "), QStringLiteral("Haircut"), QStringLiteral("19"), QStringLiteral(" "));
+    click(booking, "Command1");
+    EXPECT_ONE_MESSAGE(app.recorder, QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
+    const std::optional<data::Booking> row = data::findFirstBooking(QStringLiteral("   "));
+    QVERIFY(row);
+    QCOMPARE(row->contact, QStringLiteral(" "));
+
+    Form12& payment = form<Form12>();
+    type(payment, "Text1", QStringLiteral("  "));
+    type(payment, "Text2", QStringLiteral(" 4111 "));
+    click(payment, "Command4");
+    EXPECT_ONE_MESSAGE(app.recorder, QStringLiteral("Success"), MsgPlain, QStringLiteral("Booking Saved"));
+    const QList<PaymentRow> rows = paymentRows(app);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.front().name, QStringLiteral("  "));
+    QCOMPARE(rows.front().amount, QStringLiteral("100"));
+}
+
+void BookingsTest::cancelDoesNothing()
+{
+    AppFixture app;
+    Form11& booking = openBooking();
+    fillBooking(booking, QStringLiteral("Usman"), QStringLiteral("Shaving"), QStringLiteral("33"),
+                QStringLiteral("0345-1112223"));
+    click(booking, "Command2");
+
+    QVERIFY(app.recorder.messages.isEmpty());
+    QCOMPARE(loadedForms(), QStringList{"Form11"});
+    QCOMPARE(textOf(booking, "Text1"), QStringLiteral("Usman"));
+    QCOMPARE(textOf(booking, "Text2"), QStringLiteral("33"));
+    QCOMPARE(services(booking).text(), QStringLiteral("Shaving"));
+    QVERIFY(!data::findFirstBooking(QStringLiteral("Usman")));
+}
+
+void BookingsTest::payStoresMaskedCardAndReturnsHome()
+{
+    AppFixture app;
+    book(app, QStringLiteral("Faisal"), QStringLiteral("Combo(Haircut+spa+shave)"));
+    Form12& payment = form<Form12>();
+    type(payment, "Text1", QStringLiteral("Faisal Ahmed"));
+    type(payment, "Text2", QStringLiteral("4111111111111111"));
+    // The box shows the card number as typed.
+    QCOMPARE(find<TextBox>(payment, "Text2").displayText(), QStringLiteral("4111111111111111"));
+
+    bool checkedWhileOpen = false;
+    app.recorder.onShow = [&](const ShownMessage&) {
+        QCOMPARE(loadedForms(), (QStringList{"Form11", "Form12"}));
+        checkedWhileOpen = true;
+    };
+    click(payment, "Command4");
+    QVERIFY(checkedWhileOpen);
+    EXPECT_ONE_MESSAGE(app.recorder, QStringLiteral("Success"), MsgPlain, QStringLiteral("Booking Saved"));
+
+    const QList<PaymentRow> rows = paymentRows(app);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.front().name, QStringLiteral("Faisal Ahmed"));
+    QCOMPARE(rows.front().amount, QStringLiteral("380"));
+    QCOMPARE(rows.front().cardNo, QStringLiteral("************1111"));
+    QCOMPARE(loadedForms(), (QStringList{"Form11", "Form2"}));
+    QVERIFY(data::findFirstBooking(QStringLiteral("Faisal")));
+}
+
+void BookingsTest::incompletePaymentIsRefused_data()
+{
+    QTest::addColumn<QString>("nameOnCard");
+    QTest::addColumn<QString>("cardNumber");
+
+    QTest::newRow("no name on card") << ""
+                                     << "5500000000000004";
+    QTest::newRow("no card number") << "Zain Ali"
+                                    << "";
+}
+
+void BookingsTest::incompletePaymentIsRefused()
+{
+    QFETCH(QString, nameOnCard);
+    QFETCH(QString, cardNumber);
+
+    AppFixture app;
+    book(app, QStringLiteral("Zain"), QStringLiteral("Hair Spa"));
+    Form12& payment = form<Form12>();
+    type(payment, "Text1", nameOnCard);
+    type(payment, "Text2", cardNumber);
+    click(payment, "Command4");
+
+    EXPECT_ONE_MESSAGE(app.recorder, kFillAll, MsgWarning, QStringLiteral("Input Required"));
+    QVERIFY(paymentRows(app).isEmpty());
+    QCOMPARE(loadedForms(), (QStringList{"Form11", "Form12"}));
+    QCOMPARE(textOf(payment, "Text1"), nameOnCard);
+    QCOMPARE(textOf(payment, "Text2"), cardNumber);
+    QCOMPARE(find<Label>(payment, "Label11").text(), QStringLiteral("200"));
+}
+
+void BookingsTest::backFromPaymentUncoversClearedBookingScreen()
+{
+    AppFixture app;
+    book(app, QStringLiteral("Kashif"), QStringLiteral("Haircut"));
+    Form12& payment = form<Form12>();
+    type(payment, "Text1", QStringLiteral("Kashif"));
+    type(payment, "Text2", QStringLiteral("4111111111111111"));
+    click(payment, "Command3");
+    settle();
+
+    QVERIFY(app.recorder.messages.isEmpty());
+    QCOMPARE(loadedForms(), QStringList{"Form11"});
+    Form11& booking = form<Form11>();
+    QVERIFY(booking.window()->isVisible());
+    QCOMPARE(textOf(booking, "Text1"), QString());
+    QCOMPARE(textOf(booking, "Text2"), QString());
+    QCOMPARE(textOf(booking, "Text3"), QString());
+    QCOMPARE(services(booking).text(), QStringLiteral("Haircut"));
+    QVERIFY(data::findFirstBooking(QStringLiteral("Kashif")));
+    QVERIFY(paymentRows(app).isEmpty());
+    QVERIFY(!app.exitCode);
+    QVERIFY(!app.allClosed);
+}
+
+void BookingsTest::bookAgainAfterPaymentBringsSameScreenForward()
+{
+    AppFixture app;
+    book(app, QStringLiteral("Saad"), QStringLiteral("Shaving"));
+    const QPointer<QWidget> bookingWindow = form<Form11>().window();
+    type(form<Form12>(), "Text1", QStringLiteral("Saad"));
+    type(form<Form12>(), "Text2", QStringLiteral("4111111111111111"));
+    click(form<Form12>(), "Command4");
+    app.recorder.take();
+
+    click(form<Form2>(), "Command1");
+    settle();
+
+    Form11& booking = form<Form11>();
+    QCOMPARE(loadedForms(), QStringList{"Form11"});
+    QCOMPARE(booking.window(), bookingWindow.data());
+    QCOMPARE(entries(services(booking)), (QStringList{"Haircut", "Hair Spa", "Shaving", "Combo(Haircut+spa+shave)"}));
+    QCOMPARE(services(booking).text(), QStringLiteral("Shaving"));
+    QCOMPARE(textOf(booking, "Text1"), QString());
+
+    // The next booking opens the payment screen afresh with its own amount.
+    fillBooking(booking, QStringLiteral("Nabeel"), QStringLiteral("Haircut"), QStringLiteral("50"),
+                QStringLiteral("0321-0000000"));
+    click(booking, "Command1");
+    QCOMPARE(find<Label>(form<Form12>(), "Label11").text(), QStringLiteral("100"));
+    QCOMPARE(textOf(form<Form12>(), "Text1"), QString());
+}
+
+void BookingsTest::priceLivesOnTheInstance()
+{
+    AppFixture app;
+    Form12& payment = form<Form12>();
+    payment.Show();
+    QCOMPARE(find<Label>(payment, "Label11").text(), QStringLiteral("0"));
+    payment.Unload();
+
+    payment.setprice(200);
+    QVERIFY(!payment.isLoaded());
+    payment.Show();
+    QCOMPARE(find<Label>(payment, "Label11").text(), QStringLiteral("200"));
+
+    // A new price while loaded changes nothing shown, and PAY charges what is shown.
+    payment.setprice(80);
+    QCOMPARE(find<Label>(payment, "Label11").text(), QStringLiteral("200"));
+    payment.Show();
+    type(payment, "Text1", QStringLiteral("Asif"));
+    type(payment, "Text2", QStringLiteral("1234"));
+    click(payment, "Command4");
+    QCOMPARE(paymentRows(app).front().amount, QStringLiteral("200"));
+    QCOMPARE(paymentRows(app).front().cardNo, QStringLiteral("****"));
+
+    // The price outlives the window.
+    QVERIFY(!payment.isLoaded());
+    payment.Show();
+    QCOMPARE(find<Label>(payment, "Label11").text(), QStringLiteral("80"));
+}
+
+void BookingsTest::databaseFailureOnBookingKeepsEverything()
+{
+    AppFixture app;
+    Form11& booking = openBooking();
+    fillBooking(booking, QStringLiteral("Tariq"), QStringLiteral("Hair Spa"), QStringLiteral("45"),
+                QStringLiteral("0333-4445556"));
+    app.breakDatabase();
+    click(booking, "Command1");
+
+    const QList<ShownMessage> shown = app.recorder.take();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.front().text.startsWith(QStringLiteral("Error connecting to the database: ")),
+             qPrintable(shown.front().text));
+    QCOMPARE(shown.front().style, int(MsgError));
+    QCOMPARE(shown.front().title, QStringLiteral("Database Error"));
+
+    QVERIFY(!app.exitCode);
+    QCOMPARE(loadedForms(), QStringList{"Form11"});
+    QCOMPARE(textOf(booking, "Text1"), QStringLiteral("Tariq"));
+    QCOMPARE(services(booking).text(), QStringLiteral("Hair Spa"));
+    QCOMPARE(textOf(booking, "Text2"), QStringLiteral("45"));
+    QCOMPARE(textOf(booking, "Text3"), QStringLiteral("0333-4445556"));
+    app.repairDatabase();
+    QVERIFY(!data::findFirstBooking(QStringLiteral("Tariq")));
+
+    // Once the database is back the same values go through.
+    click(booking, "Command1");
+    EXPECT_ONE_MESSAGE(app.recorder, QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
+    QVERIFY(data::findFirstBooking(QStringLiteral("Tariq")));
+}
+
+void BookingsTest::databaseFailureOnPaymentKeepsEverything()
+{
+    AppFixture app;
+    book(app, QStringLiteral("Waqas"), QStringLiteral("Combo(Haircut+spa+shave)"));
+    Form12& payment = form<Form12>();
+    type(payment, "Text1", QStringLiteral("Waqas Khan"));
+    type(payment, "Text2", QStringLiteral("4000056655665556"));
+    app.breakDatabase();
+    click(payment, "Command4");
+
+    const QList<ShownMessage> shown = app.recorder.take();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.front().text.startsWith(QStringLiteral("Error connecting to the database: ")),
+             qPrintable(shown.front().text));
+    QCOMPARE(shown.front().style, int(MsgError));
+    QCOMPARE(shown.front().title, QStringLiteral("Database Error"));
+
+    QVERIFY(!app.exitCode);
+    QCOMPARE(loadedForms(), (QStringList{"Form11", "Form12"}));
+    QCOMPARE(textOf(payment, "Text1"), QStringLiteral("Waqas Khan"));
+    QCOMPARE(textOf(payment, "Text2"), QStringLiteral("4000056655665556"));
+    QCOMPARE(find<Label>(payment, "Label11").text(), QStringLiteral("380"));
+    app.repairDatabase();
+    QVERIFY(paymentRows(app).isEmpty());
+}
+
+SALON_TEST_MAIN(BookingsTest)
+#include "test_bookings.moc"
