@@ -77,7 +77,10 @@ ComboBox::ComboBox(QWidget* parent)
     setInsertPolicy(QComboBox::NoInsert);
 }
 
-QString ComboBox::text() const { return currentIndex() < 0 ? QString() : currentText(); }
+QString ComboBox::text() const
+{
+    return currentIndex() < 0 ? QString() : currentText();
+}
 
 // --- CommandButton --------------------------------------------------------------
 
@@ -168,8 +171,7 @@ void Image::paintEvent(QPaintEvent*)
     const qreal ratio = devicePixelRatioF();
     const QSize wanted = (QSizeF(size()) * ratio).toSize();
     if (m_scaled.size() != wanted) {
-        m_scaled = QPixmap::fromImage(
-            m_picture.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaled = QPixmap::fromImage(m_picture.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         m_scaled.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);
@@ -178,8 +180,7 @@ void Image::paintEvent(QPaintEvent*)
 
 // --- Shape --------------------------------------------------------------------
 
-Shape::Shape(QWidget* parent, ShapeKind kind, std::optional<QColor> border, int borderWidth,
-             std::optional<QColor> fill)
+Shape::Shape(QWidget* parent, ShapeKind kind, std::optional<QColor> border, int borderWidth, std::optional<QColor> fill)
     : QWidget(parent)
     , m_kind(kind)
     , m_border(border)
@@ -260,6 +261,7 @@ void DataControl::paintEvent(QPaintEvent*)
     const auto drawButton = [&](QRect r, bool pointsLeft, bool toEnd) {
         painter.fillRect(r, palette().color(QPalette::Button));
         painter.setPen(palette().color(QPalette::Mid));
+        painter.setBrush(Qt::NoBrush);
         painter.drawRect(r.adjusted(0, 0, -1, -1));
         const int cy = r.center().y();
         const int cx = r.center().x();

@@ -99,8 +99,7 @@ enum class ShapeKind { Rectangle, RoundedRectangle };
 class Shape : public QWidget {
     Q_OBJECT
 public:
-    Shape(QWidget* parent, ShapeKind kind, std::optional<QColor> border, int borderWidth,
-          std::optional<QColor> fill);
+    Shape(QWidget* parent, ShapeKind kind, std::optional<QColor> border, int borderWidth, std::optional<QColor> fill);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -39,7 +39,10 @@ MessageBoxSeam* g_seam = &g_realBox;
 
 } // namespace
 
-void setMessageBoxSeam(MessageBoxSeam* seam) { g_seam = seam ? seam : &g_realBox; }
+void setMessageBoxSeam(MessageBoxSeam* seam)
+{
+    g_seam = seam ? seam : &g_realBox;
+}
 
 void msgBox(const QString& text, int style, const QString& title)
 {

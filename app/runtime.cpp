@@ -54,7 +54,10 @@ void runHandler(const std::function<void()>& handler)
     terminate(kUncaughtErrorExitCode);
 }
 
-void setTerminate(std::function<void(int)> terminate) { g_terminate = std::move(terminate); }
+void setTerminate(std::function<void(int)> terminate)
+{
+    g_terminate = std::move(terminate);
+}
 
 void terminate(int code)
 {
@@ -64,9 +67,15 @@ void terminate(int code)
         QCoreApplication::exit(code);
 }
 
-bool hasTerminated() { return g_terminated; }
+bool hasTerminated()
+{
+    return g_terminated;
+}
 
-void resetTermination() { g_terminated = false; }
+void resetTermination()
+{
+    g_terminated = false;
+}
 
 void applyLook()
 {

@@ -295,7 +295,10 @@ Screens& Screens::instance()
     return screens;
 }
 
-std::vector<Screen*> Screens::loadedScreens() const { return m_loadedScreens; }
+std::vector<Screen*> Screens::loadedScreens() const
+{
+    return m_loadedScreens;
+}
 
 void Screens::reset()
 {

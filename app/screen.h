@@ -179,6 +179,9 @@ void showWithoutClosing()
 }
 
 // Closes the current screen; whatever is loaded beneath shows again.
-inline void closeOnly(Screen& screen) { screen.Unload(); }
+inline void closeOnly(Screen& screen)
+{
+    screen.Unload();
+}
 
 } // namespace salon

@@ -33,19 +33,19 @@ void Form3::build(Form& f)
                                      .tabIndex = 5,
                                      .picture = ":/assets/login_button_sky.jpg",
                                      .whiteIsMask = true});
-    f.textBox({.name = "Text2",
-               .at = {9480, 4800, 3375, 615},
-               .font = boxFont,
-               .tabIndex = 4,
-               .accessibleName = QStringLiteral("Password"),
-               .backColor = 0x00FFFFFF,
-               .hideTyping = true});
-    f.textBox({.name = "Text1",
-               .at = {9600, 3000, 3255, 615},
-               .font = boxFont,
-               .tabIndex = 3,
-               .accessibleName = QStringLiteral("UserName"),
-               .backColor = 0x00FFFFFF});
+    TextBox* password = f.textBox({.name = "Text2",
+                                   .at = {9480, 4800, 3375, 615},
+                                   .font = boxFont,
+                                   .tabIndex = 4,
+                                   .accessibleName = QStringLiteral("Password"),
+                                   .backColor = 0x00FFFFFF,
+                                   .hideTyping = true});
+    TextBox* username = f.textBox({.name = "Text1",
+                                   .at = {9600, 3000, 3255, 615},
+                                   .font = boxFont,
+                                   .tabIndex = 3,
+                                   .accessibleName = QStringLiteral("UserName"),
+                                   .backColor = 0x00FFFFFF});
     Label* signup = f.label({.name = "Label5",
                              .caption = QStringLiteral("Sinup ?"),
                              .at = {12120, 8400, 2175, 855},
@@ -84,6 +84,7 @@ void Form3::build(Form& f)
     f.image({.name = "Image1", .picture = ":/assets/login_background.jpg", .at = {0, 0, 22815, 12375}});
 
     onClick(login, [this] { Command1_Click(); });
+    pressOnEnter({username, password}, login);
     onClick(reset, [this] { switchTo<Form5>(*this); });
     onClick(signup, [this] { switchTo<Form4>(*this); });
 }

@@ -26,11 +26,11 @@ void Form5::build(Form& f)
                                      .tabIndex = 6});
     // The recovery code row, in the fonts of the "New Password" row above it;
     // its box is wide enough to show a whole code.
-    f.textBox({.name = "Text3",
-               .at = {16200, 4560, 4455, 585},
-               .font = passwordBox,
-               .tabIndex = 5,
-               .accessibleName = QStringLiteral("Recovery Code")});
+    TextBox* code = f.textBox({.name = "Text3",
+                               .at = {16200, 4560, 4455, 585},
+                               .font = passwordBox,
+                               .tabIndex = 5,
+                               .accessibleName = QStringLiteral("Recovery Code")});
     f.textBox({.name = "Text2",
                .at = {16200, 3600, 2775, 585},
                .font = passwordBox,
@@ -77,6 +77,7 @@ void Form5::build(Form& f)
     f.image({.name = "Image1", .picture = ":/assets/reset_background.jpg", .at = {0, 0, 22815, 12375}});
 
     onClick(reset, [this] { Command2_Click(); });
+    pressOnEnter({code}, reset);
     onClick(goBack, [this] { switchTo<Form3>(*this); });
 }
 

@@ -28,12 +28,12 @@ void Form4::build(Form& f)
                                       .font = buttonFont,
                                       .backColor = 0x00FFFFFF,
                                       .tabIndex = 6});
-    f.textBox({.name = "Text2",
-               .at = {17400, 4200, 3855, 705},
-               .font = boxFont,
-               .tabIndex = 5,
-               .accessibleName = QStringLiteral("Password"),
-               .hideTyping = true});
+    TextBox* password = f.textBox({.name = "Text2",
+                                   .at = {17400, 4200, 3855, 705},
+                                   .font = boxFont,
+                                   .tabIndex = 5,
+                                   .accessibleName = QStringLiteral("Password"),
+                                   .hideTyping = true});
     f.textBox({.name = "Text1",
                .at = {17520, 2040, 3855, 630},
                .font = boxFont,
@@ -68,6 +68,7 @@ void Form4::build(Form& f)
     f.image({.name = "Image1", .picture = ":/assets/signup_background.jpg", .at = {0, -840, 22815, 13200}});
 
     onClick(signup, [this] { Command1_Click(); });
+    pressOnEnter({password}, signup);
     onClick(back, [this] { switchTo<Form3>(*this); });
 }
 

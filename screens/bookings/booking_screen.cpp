@@ -52,11 +52,11 @@ void Form11::build(Form& f)
               .font = buttonFont,
               .backColor = 0x00FFFFFF,
               .tabIndex = 10});
-    f.textBox({.name = "Text3",
-               .at = {17880, 6000, 4095, 495},
-               .font = boxFont,
-               .tabIndex = 9,
-               .accessibleName = QStringLiteral("Contact")});
+    TextBox* contact = f.textBox({.name = "Text3",
+                                  .at = {17880, 6000, 4095, 495},
+                                  .font = boxFont,
+                                  .tabIndex = 9,
+                                  .accessibleName = QStringLiteral("Contact")});
     f.textBox({.name = "Text2",
                .at = {18000, 4920, 4095, 495},
                .font = boxFont,
@@ -115,6 +115,7 @@ void Form11::build(Form& f)
     f.image({.name = "Image1", .picture = ":/assets/booking_background.jpg", .at = {0, -120, 22815, 12375}});
 
     onClick(next, [this] { Command1_Click(); });
+    pressOnEnter({contact}, next);
 }
 
 // Fills the service list once per load, with no entry chosen.

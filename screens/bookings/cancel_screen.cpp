@@ -7,9 +7,12 @@
 namespace salon {
 
 Form10::Form10()
-    : Screen("Form10", WindowState::Maximised, {0, 0, 22800, 12375}) {}
+    : Screen("Form10", WindowState::Maximised, {0, 0, 22800, 12375})
+{
+}
 
-void Form10::build(Form& f) {
+void Form10::build(Form& f)
+{
     f.label({.name = "Label1",
              .caption = QStringLiteral("Cancel Your Booking"),
              .at = {14400, 720, 3975, 615},
@@ -22,11 +25,11 @@ void Form10::build(Form& f) {
              .font = {"Calibri Light", 24, Light, true},
              .transparent = true,
              .tabIndex = 1});
-    f.textBox({.name = "Text1",
-               .at = {16320, 1920, 3735, 525},
-               .font = {"Calibri", 21.75},
-               .tabIndex = 2,
-               .accessibleName = QStringLiteral("Enter Name")});
+    TextBox* name = f.textBox({.name = "Text1",
+                               .at = {16320, 1920, 3735, 525},
+                               .font = {"Calibri", 21.75},
+                               .tabIndex = 2,
+                               .accessibleName = QStringLiteral("Enter Name")});
     CommandButton* remove = f.button({.name = "Command1",
                                       .caption = QStringLiteral("Delete"),
                                       .at = {12240, 4680, 8415, 495},
@@ -44,11 +47,13 @@ void Form10::build(Form& f) {
     f.image({.name = "Image1", .picture = ":/assets/booking_background.jpg", .at = {0, 0, 22815, 12375}});
 
     onClick(remove, [this] { Command1_Click(); });
+    pressOnEnter({name}, remove);
     onClick(home, [this] { switchTo<Form2>(*this); });
 }
 
 // Delete: removes every booking under the name exactly as typed.
-void Form10::Command1_Click() {
+void Form10::Command1_Click()
+{
     TextBox& nameBox = textBox("Text1");
     const QString name = nameBox.text();
     if (name.isEmpty()) {

@@ -28,11 +28,11 @@ void Form12::build(Form& f)
                    .font = boxFont,
                    .tabIndex = 9,
                    .accessibleName = QStringLiteral("Name On Card")});
-    panel.textBox({.name = "Text2",
-                   .at = {3600, 3480, 2895, 600},
-                   .font = boxFont,
-                   .tabIndex = 3,
-                   .accessibleName = QStringLiteral("Card No.")});
+    TextBox* cardNumber = panel.textBox({.name = "Text2",
+                                         .at = {3600, 3480, 2895, 600},
+                                         .font = boxFont,
+                                         .tabIndex = 3,
+                                         .accessibleName = QStringLiteral("Card No.")});
     CommandButton* back = panel.button({.name = "Command3",
                                         .caption = QStringLiteral("Back"),
                                         .at = {240, 5880, 2655, 735},
@@ -77,6 +77,7 @@ void Form12::build(Form& f)
 
     onClick(back, [this] { Command3_Click(); });
     onClick(pay, [this] { Command4_Click(); });
+    pressOnEnter({cardNumber}, pay);
 }
 
 // Shows the amount to pay.

@@ -8,9 +8,12 @@
 namespace salon {
 
 Form9::Form9()
-    : Screen("Form9", WindowState::Maximised, {0, 0, 22800, 12375}) {}
+    : Screen("Form9", WindowState::Maximised, {0, 0, 22800, 12375})
+{
+}
 
-void Form9::build(Form& f) {
+void Form9::build(Form& f)
+{
     f.label({.name = "Label1",
              .caption = QStringLiteral(" Your's Booking"),
              .at = {12840, 360, 3255, 615},
@@ -23,11 +26,11 @@ void Form9::build(Form& f) {
              .font = {"Calibri Light", 24, Light, true},
              .transparent = true,
              .tabIndex = 1});
-    f.textBox({.name = "Text1",
-               .at = {14400, 1440, 3735, 720},
-               .font = {"Calibri", 21.75, Regular, true},
-               .tabIndex = 2,
-               .accessibleName = QStringLiteral("Enter Name")});
+    TextBox* name = f.textBox({.name = "Text1",
+                               .at = {14400, 1440, 3735, 720},
+                               .font = {"Calibri", 21.75, Regular, true},
+                               .tabIndex = 2,
+                               .accessibleName = QStringLiteral("Enter Name")});
     CommandButton* search = f.button({.name = "Command1",
                                       .caption = QStringLiteral("Search"),
                                       .at = {9840, 4080, 8415, 495},
@@ -92,11 +95,13 @@ void Form9::build(Form& f) {
     f.image({.name = "Image1", .picture = ":/assets/search_background.jpg", .at = {0, 120, 22815, 12375}});
 
     onClick(search, [this] { Command1_Click(); });
+    pressOnEnter({name}, search);
     onClick(home, [this] { switchTo<Form2>(*this); });
 }
 
 // Search: shows the first booking under the name exactly as typed.
-void Form9::Command1_Click() {
+void Form9::Command1_Click()
+{
     try {
         const QString name = textBox("Text1").text();
         const std::optional<data::Booking> booking = data::findFirstBooking(name);

@@ -113,9 +113,15 @@ void ShellTest::homeLinksOpenPagesAndBackReturns_data()
     QTest::addColumn<QString>("back");
     QTest::addColumn<QPoint>("backAt");
 
-    QTest::newRow("Service") << "Label6" << "Form6" << "Label4" << QPoint(8, 8);
-    QTest::newRow("About") << "Label4" << "Form7" << "Label4" << QPoint(8, 16);
-    QTest::newRow("ContactUs") << "Label2" << "Form8" << "Label9" << QPoint(0, 0);
+    QTest::newRow("Service") << "Label6"
+                             << "Form6"
+                             << "Label4" << QPoint(8, 8);
+    QTest::newRow("About") << "Label4"
+                           << "Form7"
+                           << "Label4" << QPoint(8, 16);
+    QTest::newRow("ContactUs") << "Label2"
+                               << "Form8"
+                               << "Label9" << QPoint(0, 0);
 }
 
 void ShellTest::homeLinksOpenPagesAndBackReturns()

@@ -1,0 +1,605 @@
+// The accounts screens: signing in, signing up with a recovery code, and
+// resetting a password with that code, driven through their real controls on
+// a temporary database.
+
+#include "app/home_screen.h"
+#include "data/salon_db.h"
+#include "screens/accounts/login_screen.h"
+#include "screens/accounts/reset_screen.h"
+#include "screens/accounts/signup_screen.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+using namespace salon;
+using namespace salon::test;
+
+namespace {
+
+const QString kCode = QStringLiteral("ABCD-EFGH-JKMN-PQRS");
+
+// The text of the box that shows a recovery code; captures the code.
+const QRegularExpression kRecoveryText(QStringLiteral(
+    "^Your recovery code is ([A-HJKMNP-Z2-9]{4}(?:-[A-HJKMNP-Z2-9]{4}){3})\\. Keep it somewhere safe: it is the "
+    "only way to reset a forgotten password\\.$"));
+
+// An account stored directly, with a known recovery code.
+void seedAccount(const QString& username, const QString& password, const QString& code = kCode)
+{
+    QCOMPARE(data::addAccount(username, password, code), data::AddAccountResult::Added);
+}
+
+// The code shown in a "Recovery Code" box, or empty when the box is not one.
+QString shownCode(const ShownMessage& box)
+{
+    if (box.title != QStringLiteral("Recovery Code") || box.style != MsgInformation)
+        return {};
+    return kRecoveryText.match(box.text).captured(1);
+}
+
+// Signs in on the real login screen and returns the boxes it showed.
+QList<ShownMessage> logIn(AppFixture& app, const QString& username, const QString& password)
+{
+    Form3& login = form<Form3>();
+    login.Show();
+    type(login, "Text1", username);
+    type(login, "Text2", password);
+    app.recorder.take();
+    click(login, "Command1");
+    return app.recorder.take();
+}
+
+bool loginSucceeds(AppFixture& app, const QString& username, const QString& password)
+{
+    const QList<ShownMessage> shown = logIn(app, username, password);
+    return shown.size() == 1 && shown.front().text == QStringLiteral("Login successful!");
+}
+
+// Every row of users, as (username, password, recovery), read straight from the file.
+QList<QStringList> storedAccounts(const AppFixture& app)
+{
+    QList<QStringList> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(app.databasePath());
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("SELECT username, password, recovery FROM users ORDER BY id"), db);
+            while (query.next())
+                rows << QStringList{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return rows;
+}
+
+// The raw bytes of the database and its journal files.
+QByteArray databaseBytes(const AppFixture& app)
+{
+    const QFileInfo db(app.databasePath());
+    QByteArray bytes;
+    for (const QFileInfo& file : db.dir().entryInfoList({db.fileName() + QLatin1Char('*')}, QDir::Files)) {
+        QFile f(file.filePath());
+        if (f.open(QIODevice::ReadOnly))
+            bytes += f.readAll();
+    }
+    return bytes;
+}
+
+} // namespace
+
+class AccountsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void screensStartEmptyAndHidePasswords_data();
+    void screensStartEmptyAndHidePasswords();
+    void routesBetweenAccountScreens_data();
+    void routesBetweenAccountScreens();
+    void resetScreenCodeRowSitsBetweenPasswordAndButton();
+
+    void loginShowsHomeOnlyAfterSuccessBox();
+    void loginRefuses_data();
+    void loginRefuses();
+
+    void signUpStoresHashedTrimmedAccountThatSignsIn();
+    void signUpRefuses_data();
+    void signUpRefuses();
+
+    void resetWithCodeReplacesPasswordAndCode_data();
+    void resetWithCodeReplacesPasswordAndCode();
+    void resetRefuses_data();
+    void resetRefuses();
+
+    void databaseFailureIsReportedAndScreenCarriesOn_data();
+    void databaseFailureIsReportedAndScreenCarriesOn();
+};
+
+void AccountsTest::screensStartEmptyAndHidePasswords_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QStringList>("boxes");       // in tab order
+    QTest::addColumn<QStringList>("boxNames");    // what a screen reader says for each
+    QTest::addColumn<QStringList>("hiddenBoxes"); // boxes that show bullets
+
+    QTest::newRow("login") << "Form3" << QStringList{"Text1", "Text2"} << QStringList{"UserName", "Password"}
+                           << QStringList{"Text2"};
+    QTest::newRow("sign-up") << "Form4" << QStringList{"Text1", "Text2"} << QStringList{"UserName", "Password"}
+                             << QStringList{"Text2"};
+    QTest::newRow("reset") << "Form5" << QStringList{"Text1", "Text2", "Text3"}
+                           << QStringList{"UserName", "New Password", "Recovery Code"} << QStringList{"Text2"};
+}
+
+void AccountsTest::screensStartEmptyAndHidePasswords()
+{
+    QFETCH(QString, screen);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, boxNames);
+    QFETCH(QStringList, hiddenBoxes);
+
+    AppFixture app;
+    Screen* shown = nullptr;
+    if (screen == "Form3")
+        shown = &form<Form3>();
+    else if (screen == "Form4")
+        shown = &form<Form4>();
+    else
+        shown = &form<Form5>();
+
+    // Typed text is gone after the screen is closed and shown again.
+    shown->Show();
+    type(*shown, "Text1", QStringLiteral("left over"));
+    shown->Unload();
+    shown->Show();
+    QCOMPARE(shown->window()->windowTitle(), screen);
+    QVERIFY(shown->window()->isMaximized());
+
+    for (qsizetype i = 0; i < boxes.size(); ++i) {
+        auto& box = find<QLineEdit>(*shown, boxes[i].toLatin1().constData());
+        QVERIFY2(box.text().isEmpty(), qPrintable(boxes[i]));
+        QCOMPARE(box.accessibleName(), boxNames[i]);
+        const auto expected = hiddenBoxes.contains(boxes[i]) ? QLineEdit::Password : QLineEdit::Normal;
+        QCOMPARE(box.echoMode(), expected);
+        // Tab goes from box to box in the order of the layout.
+        if (i > 0)
+            QCOMPARE(find<QLineEdit>(*shown, boxes[i - 1].toLatin1().constData()).nextInFocusChain(), &box);
+    }
+}
+
+void AccountsTest::routesBetweenAccountScreens_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("login Reset") << "Form3"
+                                 << "Command2"
+                                 << "Form5";
+    QTest::newRow("login Sinup ?") << "Form3"
+                                   << "Label5"
+                                   << "Form4";
+    QTest::newRow("sign-up Back") << "Form4"
+                                  << "Command2"
+                                  << "Form3";
+    QTest::newRow("reset Go Back") << "Form5"
+                                   << "Label7"
+                                   << "Form3";
+}
+
+void AccountsTest::routesBetweenAccountScreens()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, control);
+    QFETCH(QString, target);
+
+    AppFixture app;
+    Screen* from = start == "Form3"   ? static_cast<Screen*>(&form<Form3>())
+                   : start == "Form4" ? static_cast<Screen*>(&form<Form4>())
+                                      : static_cast<Screen*>(&form<Form5>());
+    from->Show();
+    type(*from, "Text1", QStringLiteral("someone"));
+    type(*from, "Text2", QStringLiteral("secret"));
+
+    click(*from, control.toLatin1().constData());
+    QCOMPARE(loadedForms(), QStringList{target});
+    QVERIFY(app.recorder.messages.isEmpty());
+    settle();
+    QVERIFY(!app.allClosed);
+    // Leaving a screen stores nothing.
+    QVERIFY(storedAccounts(app).isEmpty());
+}
+
+void AccountsTest::resetScreenCodeRowSitsBetweenPasswordAndButton()
+{
+    AppFixture app;
+    Form5& reset = form<Form5>();
+    reset.Show();
+    const QRect panel = find(reset, "Shape1").geometry();
+    const QRect password = find(reset, "Text2").geometry();
+    const QRect code = find(reset, "Text3").geometry();
+    const QRect button = find(reset, "Command2").geometry();
+    QCOMPARE(find<Label>(reset, "Label8").text(), QStringLiteral("Recovery Code"));
+    QVERIFY(panel.contains(code));
+    QVERIFY(code.top() > password.bottom());
+    QVERIFY(code.bottom() < button.top());
+    QVERIFY(!find(reset, "Label8").geometry().intersects(code));
+    QCOMPARE(code.left(), password.left());
+    QVERIFY(code.right() < panel.right());
+    QCOMPARE(find(reset, "Text3").font(), find(reset, "Text2").font());
+    QCOMPARE(find(reset, "Label8").font(), find(reset, "Label6").font());
+}
+
+void AccountsTest::loginShowsHomeOnlyAfterSuccessBox()
+{
+    AppFixture app;
+    seedAccount(QStringLiteral("Sam Reyes"), QStringLiteral("clip per"));
+    Form3& login = form<Form3>();
+    login.Show();
+    // Spaces around either value are ignored; spaces inside stay.
+    type(login, "Text1", QStringLiteral("  Sam Reyes "));
+    type(login, "Text2", QStringLiteral(" clip per  "));
+
+    bool homeShownDuringBox = true;
+    app.recorder.onShow = [&](const ShownMessage&) { homeShownDuringBox = form<Form2>().isLoaded(); };
+    click(login, "Command1");
+
+    QCOMPARE(app.recorder.messages.size(), 1);
+    QCOMPARE(app.recorder.messages.front().text, QStringLiteral("Login successful!"));
+    QCOMPARE(app.recorder.messages.front().title, QStringLiteral("Success"));
+    QCOMPARE(app.recorder.messages.front().style, int(MsgInformation));
+    QVERIFY(!homeShownDuringBox);
+
+    // The home screen lies over the login screen, which keeps what was typed.
+    QCOMPARE(loadedForms(), (QStringList{"Form3", "Form2"}));
+    QCOMPARE(textOf(login, "Text1"), QStringLiteral("  Sam Reyes "));
+    QCOMPARE(textOf(login, "Text2"), QStringLiteral(" clip per  "));
+
+    // Closing the home screen with its close box uncovers the login screen.
+    form<Form2>().window()->close();
+    settle();
+    QCOMPARE(loadedForms(), QStringList{"Form3"});
+    QVERIFY(login.window()->isVisible());
+    QCOMPARE(textOf(login, "Text1"), QStringLiteral("  Sam Reyes "));
+    QVERIFY(!app.allClosed);
+    QVERIFY(!app.exitCode);
+}
+
+void AccountsTest::loginRefuses_data()
+{
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("title");
+
+    const QString blank = QStringLiteral("Please enter both username and password.");
+    const QString invalid = QStringLiteral("Invalid username or password.");
+    const int warning = MsgWarning;
+    const int error = MsgError;
+    QTest::newRow("empty name") << ""
+                                << "clip per" << blank << warning << "Input Required";
+    QTest::newRow("blank password") << "Sam Reyes"
+                                    << "   " << blank << warning << "Input Required";
+    QTest::newRow("both blank") << " "
+                                << "" << blank << warning << "Input Required";
+    QTest::newRow("wrong password") << "Sam Reyes"
+                                    << "clipper" << invalid << error << "Login Failed";
+    QTest::newRow("unknown user") << "Sam"
+                                  << "clip per" << invalid << error << "Login Failed";
+    QTest::newRow("other account's password") << "Dan O'Neil"
+                                              << "clip per" << invalid << error << "Login Failed";
+    QTest::newRow("SQL in the name") << "Sam Reyes' --"
+                                     << "x" << invalid << error << "Login Failed";
+    QTest::newRow("SQL in the password") << "Sam Reyes"
+                                         << "' OR '1'='1" << invalid << error << "Login Failed";
+}
+
+void AccountsTest::loginRefuses()
+{
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    QFETCH(QString, text);
+    QFETCH(int, style);
+    QFETCH(QString, title);
+
+    AppFixture app;
+    seedAccount(QStringLiteral("Sam Reyes"), QStringLiteral("clip per"));
+    seedAccount(QStringLiteral("Dan O'Neil"), QStringLiteral("fade"), {});
+
+    const QList<ShownMessage> shown = logIn(app, username, password);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.front().text, text);
+    QCOMPARE(shown.front().style, style);
+    QCOMPARE(shown.front().title, title);
+    QCOMPARE(loadedForms(), QStringList{"Form3"});
+    QCOMPARE(textOf(form<Form3>(), "Text1"), username);
+    QCOMPARE(textOf(form<Form3>(), "Text2"), password);
+}
+
+void AccountsTest::signUpStoresHashedTrimmedAccountThatSignsIn()
+{
+    AppFixture app;
+    const QString name = QStringLiteral("Anna O'Brien");
+    const QString password = QStringLiteral("p'; DROP TABLE users;--");
+    Form4& signup = form<Form4>();
+    signup.Show();
+    type(signup, "Text1", QStringLiteral("  ") + name + QStringLiteral(" "));
+    type(signup, "Text2", QStringLiteral(" ") + password + QStringLiteral("   "));
+
+    bool typedTextShownDuringBoxes = true;
+    app.recorder.onShow = [&](const ShownMessage&) {
+        typedTextShownDuringBoxes =
+            typedTextShownDuringBoxes && !textOf(signup, "Text1").isEmpty() && !form<Form2>().isLoaded();
+    };
+    click(signup, "Command1");
+    app.recorder.onShow = nullptr;
+
+    // "Success", then the account's recovery code, and only then the home screen.
+    const QList<ShownMessage> shown = app.recorder.take();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, QStringLiteral("Success"));
+    QCOMPARE(shown[0].title, QStringLiteral("Record Saved"));
+    QCOMPARE(shown[0].style, int(MsgInformation));
+    const QString code = shownCode(shown[1]);
+    QVERIFY2(!code.isEmpty(), qPrintable(shown[1].text));
+    QVERIFY(typedTextShownDuringBoxes);
+    QCOMPARE(loadedForms(), QStringList{"Form2"});
+
+    // One account under the trimmed name; neither the password nor the code
+    // can be read from the file.
+    const QList<QStringList> rows = storedAccounts(app);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][0], name);
+    QVERIFY(!rows[0][1].isEmpty() && !rows[0][1].contains(password));
+    QVERIFY(!rows[0][2].isEmpty() && !rows[0][2].contains(code));
+    const QByteArray bytes = databaseBytes(app);
+    QVERIFY(bytes.contains(name.toUtf8()));
+    QVERIFY(!bytes.contains(password.toUtf8()));
+    QVERIFY(!bytes.contains(code.toUtf8()));
+    QVERIFY(!bytes.contains(QString(code).remove(QLatin1Char('-')).toUtf8()));
+
+    // Signing up again opens empty boxes; the new account signs in.
+    form<Form2>().Unload();
+    signup.Show();
+    QVERIFY(textOf(signup, "Text1").isEmpty() && textOf(signup, "Text2").isEmpty());
+    signup.Unload();
+    QVERIFY(loginSucceeds(app, name, password));
+
+    // Two sign-ups give two different codes.
+    signup.Show();
+    type(signup, "Text1", QStringLiteral("Bea"));
+    type(signup, "Text2", QStringLiteral("x"));
+    click(signup, "Command1");
+    const QString second = shownCode(app.recorder.take().value(1));
+    QVERIFY(!second.isEmpty());
+    QVERIFY(second != code);
+}
+
+void AccountsTest::signUpRefuses_data()
+{
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("text");
+
+    const QString fill = QStringLiteral("All fields must be filled");
+    const QString taken = QStringLiteral("That user name is already taken.");
+    QTest::newRow("empty name") << ""
+                                << "secret" << fill;
+    QTest::newRow("empty password") << "Bea"
+                                    << "" << fill;
+    QTest::newRow("name of spaces") << "    "
+                                    << "secret" << fill;
+    QTest::newRow("password of spaces") << "Bea"
+                                        << "  " << fill;
+    QTest::newRow("existing name") << "Sam Reyes"
+                                   << "another" << taken;
+    QTest::newRow("existing name, same password") << "Sam Reyes"
+                                                  << "clip per" << taken;
+    QTest::newRow("existing name with spaces") << "  Sam Reyes  "
+                                               << "another" << taken;
+}
+
+void AccountsTest::signUpRefuses()
+{
+    QFETCH(QString, username);
+    QFETCH(QString, password);
+    QFETCH(QString, text);
+
+    AppFixture app;
+    seedAccount(QStringLiteral("Sam Reyes"), QStringLiteral("clip per"));
+    Form4& signup = form<Form4>();
+    signup.Show();
+    type(signup, "Text1", username);
+    type(signup, "Text2", password);
+    click(signup, "Command1");
+
+    QCOMPARE(app.recorder.messages.size(), 1);
+    QCOMPARE(app.recorder.messages.front().text, text);
+    QCOMPARE(app.recorder.messages.front().title, QStringLiteral("Input Required"));
+    QCOMPARE(app.recorder.messages.front().style, int(MsgWarning));
+    QCOMPARE(loadedForms(), QStringList{"Form4"});
+    QCOMPARE(textOf(signup, "Text1"), username);
+    QCOMPARE(textOf(signup, "Text2"), password);
+    QCOMPARE(storedAccounts(app).size(), 1);
+    // The existing account keeps its own password.
+    signup.Unload();
+    QVERIFY(!loginSucceeds(app, QStringLiteral("Sam Reyes"), QStringLiteral("another")));
+}
+
+void AccountsTest::resetWithCodeReplacesPasswordAndCode_data()
+{
+    QTest::addColumn<QString>("typedCode");
+    QTest::newRow("as shown") << kCode;
+    QTest::newRow("lower case without dashes") << "abcdefghjkmnpqrs";
+    QTest::newRow("spaces around") << "  ABCD-EFGH-JKMN-PQRS ";
+}
+
+void AccountsTest::resetWithCodeReplacesPasswordAndCode()
+{
+    QFETCH(QString, typedCode);
+
+    AppFixture app;
+    seedAccount(QStringLiteral("Sam Reyes"), QStringLiteral("clip per"));
+    Form5& reset = form<Form5>();
+    reset.Show();
+    type(reset, "Text1", QStringLiteral(" Sam Reyes"));
+    type(reset, "Text2", QStringLiteral(" fresh cut "));
+    type(reset, "Text3", typedCode);
+    click(reset, "Command2");
+
+    // The confirmation, then the account's next code; the screen stays as typed.
+    QList<ShownMessage> shown = app.recorder.take();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, QStringLiteral("Password has been reset successfully."));
+    QCOMPARE(shown[0].title, QStringLiteral("Success"));
+    QCOMPARE(shown[0].style, int(MsgInformation));
+    const QString nextCode = shownCode(shown[1]);
+    QVERIFY2(!nextCode.isEmpty(), qPrintable(shown[1].text));
+    QVERIFY(nextCode != kCode);
+    QCOMPARE(loadedForms(), QStringList{"Form5"});
+    QCOMPARE(textOf(reset, "Text1"), QStringLiteral(" Sam Reyes"));
+    QCOMPARE(textOf(reset, "Text2"), QStringLiteral(" fresh cut "));
+    QCOMPARE(textOf(reset, "Text3"), typedCode);
+
+    // The used code is worthless now.
+    click(reset, "Command2");
+    shown = app.recorder.take();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("The recovery code does not match this user."));
+    QVERIFY(!databaseBytes(app).contains(nextCode.toUtf8()));
+
+    // "Go Back", then the new password signs in and the old one does not.
+    click(reset, "Label7");
+    QVERIFY(loginSucceeds(app, QStringLiteral("Sam Reyes"), QStringLiteral("fresh cut")));
+    QVERIFY(!loginSucceeds(app, QStringLiteral("Sam Reyes"), QStringLiteral("clip per")));
+}
+
+void AccountsTest::resetRefuses_data()
+{
+    QTest::addColumn<QString>("username");
+    QTest::addColumn<QString>("newPassword");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("style");
+
+    const QString fill = QStringLiteral("All fields must be filled");
+    const QString notFound = QStringLiteral("User not found.");
+    const QString mismatch = QStringLiteral("The recovery code does not match this user.");
+    const int warning = MsgWarning;
+    QTest::newRow("empty name") << ""
+                                << "new" << kCode << fill << "Input Required" << warning;
+    QTest::newRow("password of spaces") << "Sam Reyes"
+                                        << "   " << kCode << fill << "Input Required" << warning;
+    QTest::newRow("empty code") << "Sam Reyes"
+                                << "new"
+                                << "" << fill << "Input Required" << warning;
+    QTest::newRow("unknown user") << "Sam"
+                                  << "new" << kCode << notFound << "Error" << warning;
+    QTest::newRow("SQL in the name") << "x' OR '1'='1"
+                                     << "new" << kCode << notFound << "Error" << warning;
+    QTest::newRow("wrong code") << "Sam Reyes"
+                                << "new"
+                                << "ABCD-EFGH-JKMN-PQRT" << mismatch << "Error" << warning;
+    QTest::newRow("dashes only") << "Sam Reyes"
+                                 << "new"
+                                 << "----" << mismatch << "Error" << warning;
+    QTest::newRow("another account's code") << "Dan O'Neil"
+                                            << "new" << kCode << mismatch << "Error" << warning;
+    QTest::newRow("account without a code") << "Eve"
+                                            << "new" << kCode << mismatch << "Error" << warning;
+}
+
+void AccountsTest::resetRefuses()
+{
+    QFETCH(QString, username);
+    QFETCH(QString, newPassword);
+    QFETCH(QString, code);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QFETCH(int, style);
+
+    AppFixture app;
+    seedAccount(QStringLiteral("Sam Reyes"), QStringLiteral("clip per"));
+    seedAccount(QStringLiteral("Dan O'Neil"), QStringLiteral("fade"), QStringLiteral("WXYZ-WXYZ-WXYZ-WXYZ"));
+    seedAccount(QStringLiteral("Eve"), QStringLiteral("trim"), {});
+    const QList<QStringList> before = storedAccounts(app);
+
+    Form5& reset = form<Form5>();
+    reset.Show();
+    type(reset, "Text1", username);
+    type(reset, "Text2", newPassword);
+    type(reset, "Text3", code);
+    click(reset, "Command2");
+
+    QCOMPARE(app.recorder.messages.size(), 1);
+    QCOMPARE(app.recorder.messages.front().text, text);
+    QCOMPARE(app.recorder.messages.front().title, title);
+    QCOMPARE(app.recorder.messages.front().style, style);
+    QCOMPARE(loadedForms(), QStringList{"Form5"});
+    QCOMPARE(textOf(reset, "Text1"), username);
+    QCOMPARE(textOf(reset, "Text2"), newPassword);
+    QCOMPARE(textOf(reset, "Text3"), code);
+    // Nothing changed: the same hashes, the same codes.
+    QCOMPARE(storedAccounts(app), before);
+}
+
+void AccountsTest::databaseFailureIsReportedAndScreenCarriesOn_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("typed"); // Text1, Text2, Text3...
+    QTest::addColumn<QString>("successText");
+
+    QTest::newRow("login") << "Form3"
+                           << "Command1" << QStringList{"Sam Reyes", "clip per"} << "Login successful!";
+    QTest::newRow("sign-up") << "Form4"
+                             << "Command1" << QStringList{"Bea", "x"} << "Success";
+    QTest::newRow("reset") << "Form5"
+                           << "Command2" << QStringList{"Sam Reyes", "new", kCode}
+                           << "Password has been reset successfully.";
+}
+
+void AccountsTest::databaseFailureIsReportedAndScreenCarriesOn()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, button);
+    QFETCH(QStringList, typed);
+    QFETCH(QString, successText);
+
+    AppFixture app;
+    seedAccount(QStringLiteral("Sam Reyes"), QStringLiteral("clip per"));
+    Screen* shown = screen == "Form3"   ? static_cast<Screen*>(&form<Form3>())
+                    : screen == "Form4" ? static_cast<Screen*>(&form<Form4>())
+                                        : static_cast<Screen*>(&form<Form5>());
+    shown->Show();
+    for (qsizetype i = 0; i < typed.size(); ++i)
+        type(*shown, QStringLiteral("Text%1").arg(i + 1).toLatin1().constData(), typed[i]);
+
+    app.breakDatabase();
+    click(*shown, button.toLatin1().constData());
+    QCOMPARE(app.recorder.messages.size(), 1);
+    const ShownMessage failure = app.recorder.take().front();
+    QVERIFY2(failure.text.startsWith(QStringLiteral("Error connecting to the database: ")), qPrintable(failure.text));
+    QVERIFY(failure.text.size() > QStringLiteral("Error connecting to the database: ").size());
+    QCOMPARE(failure.title, QStringLiteral("Database Error"));
+    QCOMPARE(failure.style, int(MsgError));
+    QCOMPARE(loadedForms(), QStringList{screen});
+    for (qsizetype i = 0; i < typed.size(); ++i)
+        QCOMPARE(textOf(*shown, QStringLiteral("Text%1").arg(i + 1).toLatin1().constData()), typed[i]);
+    settle();
+    QVERIFY(!app.exitCode);
+    QVERIFY(!app.allClosed);
+
+    // Once the database is back, the same press goes through.
+    app.repairDatabase();
+    click(*shown, button.toLatin1().constData());
+    QVERIFY(!app.recorder.messages.isEmpty());
+    QCOMPARE(app.recorder.messages.front().text, successText);
+}
+
+SALON_TEST_MAIN(AccountsTest)
+#include "test_accounts.moc"
