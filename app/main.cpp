@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QTextStream>
 
 #include <cstdio>
@@ -104,6 +105,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/emblem.png")));
     salon::runtime::applyLook();
     salon::Screens::instance().setOnAllClosed([] { QCoreApplication::quit(); });
 
