@@ -15,6 +15,9 @@ public:
     {
         QMessageBox box(iconFor(message.style), message.title, message.text, QMessageBox::Ok,
                         QApplication::activeWindow());
+        // Texts carry what was typed (a customer's name): show it as typed,
+        // never as markup.
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
 

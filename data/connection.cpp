@@ -21,14 +21,16 @@ constexpr int kSqliteBusyTimeoutMs = 10000;
 // libpq otherwise waits for an unreachable server without limit.
 constexpr int kPostgresConnectTimeoutS = 10;
 
-QString quoteOption(const QString& value) {
+QString quoteOption(const QString& value)
+{
     QString quoted = value;
     quoted.replace(u'\\', QStringLiteral("\\\\"));
     quoted.replace(u'\'', QStringLiteral("\\'"));
     return u'\'' + quoted + u'\'';
 }
 
-QString locationKey(const Location& location) {
+QString locationKey(const Location& location)
+{
     return location.kind == Location::Kind::Sqlite ? QStringLiteral("sqlite:") + location.sqlitePath
                                                    : QStringLiteral("pg:") + location.url;
 }
@@ -37,12 +39,14 @@ QString locationKey(const Location& location) {
 std::mutex g_schemaMutex;
 QSet<QString> g_schemaDone;
 
-bool schemaDone(const QString& key) {
+bool schemaDone(const QString& key)
+{
     std::lock_guard lock(g_schemaMutex);
     return g_schemaDone.contains(key);
 }
 
-void markSchemaDone(const QString& key) {
+void markSchemaDone(const QString& key)
+{
     std::lock_guard lock(g_schemaMutex);
     g_schemaDone.insert(key);
 }
@@ -51,7 +55,8 @@ std::atomic<quint64> g_connectionCounter{0};
 
 } // namespace
 
-PostgresParams postgresParams(const QString& url) {
+PostgresParams postgresParams(const QString& url)
+{
     const QUrl parsed(url, QUrl::StrictMode);
     // The URL as error messages show it: never with a password in it.
     QUrl shown = parsed;
@@ -119,7 +124,8 @@ PostgresParams postgresParams(const QString& url) {
     return params;
 }
 
-void configureDatabase(QSqlDatabase& db, const Location& location) {
+void configureDatabase(QSqlDatabase& db, const Location& location)
+{
     if (location.kind == Location::Kind::Sqlite) {
         db.setDatabaseName(location.sqlitePath);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
@@ -134,7 +140,8 @@ void configureDatabase(QSqlDatabase& db, const Location& location) {
     db.setConnectOptions(params.options);
 }
 
-Error databaseError(const QString& lead, const Location& location, const QSqlError& error, int fallback) {
+Error databaseError(const QString& lead, const Location& location, const QSqlError& error, int fallback)
+{
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.driverText().trimmed();
@@ -157,7 +164,8 @@ struct Session {
     std::vector<std::pair<QString, std::unique_ptr<QSqlQuery>>> statements;
     bool broken = false;
 
-    ~Session() {
+    ~Session()
+    {
         if (!broken)
             statements.clear();
         db = QSqlDatabase();
@@ -177,7 +185,8 @@ thread_local std::unique_ptr<Session> t_idle;
 
 Connection::Connection(const Location& location, Source source)
     : m_location(location)
-    , m_dialect(&Dialect::of(location.kind)) {
+    , m_dialect(&Dialect::of(location.kind))
+{
     const QString key = locationKey(location);
     const bool postgres = location.kind == Location::Kind::Postgres;
     if (postgres && source == Source::PoolOrNew && t_idle && t_idle->key == key) {
@@ -197,6 +206,13 @@ Connection::Connection(const Location& location, Source source)
                             QStringLiteral("Cannot open the salon database at %1: the folder %2 does not exist")
                                 .arg(location.display(), QDir::toNativeSeparators(file.absolutePath())));
             needSchema = true;
+        } else if (!file.isWritable()) {
+            // SQLite would open it read-only and create its shared-memory file
+            // with the same read-only permissions; left behind, that file keeps
+            // every later write failing even once the database is writable again.
+            throw Error(
+                errnum::CannotConnect,
+                QStringLiteral("Cannot open the salon database at %1: the file is read-only").arg(location.display()));
         }
     }
 
@@ -222,7 +238,8 @@ Connection::Connection(const Location& location, Source source)
     m_opening = false;
 }
 
-Connection::~Connection() {
+Connection::~Connection()
+{
     if (!m_session)
         return;
     if (m_healthy && m_location.kind == Location::Kind::Postgres)
@@ -231,7 +248,8 @@ Connection::~Connection() {
         m_session->broken = !m_healthy;
 }
 
-void Connection::createSchema() {
+void Connection::createSchema()
+{
     for (const QString& statement : m_dialect->schemaPrologue)
         exec(statement);
     WriteTransaction transaction(*this);
@@ -240,7 +258,8 @@ void Connection::createSchema() {
     transaction.commit();
 }
 
-QSqlQuery& Connection::prepare(const QString& sql) {
+QSqlQuery& Connection::prepare(const QString& sql)
+{
     for (auto& [text, query] : m_session->statements) {
         if (text == sql)
             return *query;
@@ -257,7 +276,8 @@ QSqlQuery& Connection::prepare(const QString& sql) {
     return *m_session->statements.back().second;
 }
 
-void Connection::exec(QSqlQuery& query) {
+void Connection::exec(QSqlQuery& query)
+{
     ++m_statements;
     if (!query.exec()) {
         m_failedAt = m_statements;
@@ -265,7 +285,8 @@ void Connection::exec(QSqlQuery& query) {
     }
 }
 
-void Connection::exec(const QString& sql) {
+void Connection::exec(const QString& sql)
+{
     ++m_statements;
     QSqlQuery query(m_session->db);
     query.setForwardOnly(m_dialect->forwardOnlyQueries);
@@ -275,7 +296,8 @@ void Connection::exec(const QString& sql) {
     }
 }
 
-void Connection::fail(const QSqlError& error) {
+void Connection::fail(const QSqlError& error)
+{
     m_healthy = false;
     throw databaseError(m_opening ? QStringLiteral("Cannot open the salon database")
                                   : QStringLiteral("Cannot use the salon database"),
@@ -283,11 +305,13 @@ void Connection::fail(const QSqlError& error) {
 }
 
 WriteTransaction::WriteTransaction(Connection& connection)
-    : m_connection(connection) {
+    : m_connection(connection)
+{
     m_connection.exec(m_connection.dialect().beginWrite);
 }
 
-WriteTransaction::~WriteTransaction() {
+WriteTransaction::~WriteTransaction()
+{
     if (!m_open)
         return;
     // Only reached while an exception leaves the operation: undo, and do not
@@ -300,7 +324,8 @@ WriteTransaction::~WriteTransaction() {
     }
 }
 
-void WriteTransaction::commit() {
+void WriteTransaction::commit()
+{
     m_open = false;
     try {
         m_connection.exec(QStringLiteral("COMMIT"));
@@ -314,7 +339,8 @@ void WriteTransaction::commit() {
     }
 }
 
-void WriteTransaction::rollback() {
+void WriteTransaction::rollback()
+{
     m_open = false;
     m_connection.exec(QStringLiteral("ROLLBACK"));
 }

@@ -1,0 +1,329 @@
+// Faults under the real screens: the database file made read-only, its folder
+// made read-only, the file replaced by bytes that are not a database, the disk
+// refusing to grow a file, the file deleted while the application runs. Each
+// time the screen says so clearly, keeps what was typed, the application keeps
+// running, nothing is half-written, and once the fault is cleared the same
+// click succeeds.
+//
+// File permissions do not stop root, so run as root this test starts itself
+// again as the unprivileged user "nobody" (see main()).
+
+#include "data/salon_db.h"
+#include "tests/reliability/screen_steps.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace salon;
+using namespace salon::test;
+using namespace salon::reliability;
+
+namespace {
+
+enum class Fault { ReadOnlyFile, ReadOnlyFolder, NotADatabase, DiskFull };
+
+const QString kCode = QStringLiteral("ABCD-EFGH-JKMN-PQRS");
+
+// One click of one screen: what is typed before it, and what a success shows.
+struct Action {
+    const char* name;
+    bool writes;                   // reads only: login, search
+    std::function<Screen&()> fill; // loads the screen and types
+    const char* button;
+    QString successText;          // the box a success shows
+    std::function<bool()> stored; // whether the click's work is in the database
+};
+
+const QList<Action>& actions()
+{
+    static const QList<Action> all{
+        {"booking", true,
+         []() -> Screen& {
+             fillBooking(QStringLiteral("Walk-in Omar"), 1, QStringLiteral("35"), QStringLiteral("555-0101"));
+             return form<Form11>();
+         },
+         "Command1", QStringLiteral("Success"),
+         [] { return data::findFirstBooking(QStringLiteral("Walk-in Omar")).has_value(); }},
+        {"payment", true,
+         []() -> Screen& {
+             form<Form12>().setprice(200);
+             form<Form12>().Show();
+             type(form<Form12>(), "Text1", QStringLiteral("O. Farouk"));
+             type(form<Form12>(), "Text2", QStringLiteral("4000123412341234"));
+             return form<Form12>();
+         },
+         "Command4", QStringLiteral("Success"),
+         [] {
+             return RawDb(data::location())
+                        .value(QStringLiteral("SELECT COUNT(*) FROM \"Payment\" WHERE \"Name\" = ?"),
+                               {QStringLiteral("O. Farouk")})
+                        .toInt() == 1;
+         }},
+        {"sign-up", true,
+         []() -> Screen& {
+             form<Form4>().Show();
+             type(form<Form4>(), "Text1", QStringLiteral("newclerk"));
+             type(form<Form4>(), "Text2", QStringLiteral("s3cret"));
+             return form<Form4>();
+         },
+         "Command1", QStringLiteral("Success"),
+         [] { return data::findAccount(QStringLiteral("newclerk"), QStringLiteral("s3cret")); }},
+        {"reset", true,
+         []() -> Screen& {
+             form<Form5>().Show();
+             type(form<Form5>(), "Text1", QStringLiteral("clerk"));
+             type(form<Form5>(), "Text2", QStringLiteral("fresh"));
+             type(form<Form5>(), "Text3", kCode);
+             return form<Form5>();
+         },
+         "Command2", QStringLiteral("Password has been reset successfully."),
+         [] { return data::findAccount(QStringLiteral("clerk"), QStringLiteral("fresh")); }},
+        {"cancel", true,
+         []() -> Screen& {
+             form<Form10>().Show();
+             type(form<Form10>(), "Text1", QStringLiteral("Ravi"));
+             return form<Form10>();
+         },
+         "Command1", QStringLiteral("success"),
+         [] { return !data::findFirstBooking(QStringLiteral("Ravi")).has_value(); }},
+        {"login", false,
+         []() -> Screen& {
+             form<Form3>().Show();
+             type(form<Form3>(), "Text1", QStringLiteral("clerk"));
+             type(form<Form3>(), "Text2", QStringLiteral("pw"));
+             return form<Form3>();
+         },
+         "Command1", QStringLiteral("Login successful!"), nullptr},
+        {"search", false,
+         []() -> Screen& {
+             form<Form9>().Show();
+             type(form<Form9>(), "Text1", QStringLiteral("Ravi"));
+             return form<Form9>();
+         },
+         "Command1", QString(), nullptr},
+    };
+    return all;
+}
+
+// Every text box of a loaded screen with its text.
+QMap<QString, QString> boxes(const Screen& screen)
+{
+    QMap<QString, QString> texts;
+    for (const QLineEdit* box : screen.window()->findChildren<QLineEdit*>())
+        texts.insert(box->objectName(), box->text());
+    return texts;
+}
+
+// Makes writes of this process beyond `bytes` fail, as a full disk does.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN); // EFBIG instead of death
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+class FaultsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void faultIsReportedAndClickSucceedsOnceCleared_data();
+    void faultIsReportedAndClickSucceedsOnceCleared();
+    void fileDeletedWhileRunning();
+
+private:
+    void check(Fault fault, const Action& action);
+};
+
+void FaultsTest::faultIsReportedAndClickSucceedsOnceCleared_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("action");
+    const std::pair<Fault, const char*> faults[] = {{Fault::ReadOnlyFile, "read-only file"},
+                                                    {Fault::ReadOnlyFolder, "read-only folder"},
+                                                    {Fault::NotADatabase, "not a database"},
+                                                    {Fault::DiskFull, "disk full"}};
+    for (const auto& [fault, faultName] : faults) {
+        for (int a = 0; a < actions().size(); ++a) {
+            // Reading needs no write: only a file that is not a database stops it.
+            if (!actions()[a].writes && fault != Fault::NotADatabase)
+                continue;
+            QTest::addRow("%s, %s", faultName, actions()[a].name) << int(fault) << a;
+        }
+    }
+}
+
+void FaultsTest::faultIsReportedAndClickSucceedsOnceCleared()
+{
+    QFETCH(int, fault);
+    QFETCH(int, action);
+    try {
+        check(Fault(fault), actions()[action]);
+    } catch (const std::exception& error) {
+        QFAIL(error.what());
+    }
+}
+
+void FaultsTest::check(Fault fault, const Action& action)
+{
+    AppFixture app;
+    data::addAccount(QStringLiteral("clerk"), QStringLiteral("pw"), kCode);
+    data::addBooking(QStringLiteral("Ravi"), QStringLiteral("Haircut"), 30, QStringLiteral("555-0199"));
+    const data::Location where = data::location();
+    const QString path = app.databasePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    const QStringList before = tableRows(where);
+
+    Screen& screen = action.fill();
+    const QMap<QString, QString> typed = boxes(screen);
+
+    // The fault, and the click under it.
+    QByteArray original;
+    {
+        std::optional<FileSizeLimit> diskFull;
+        switch (fault) {
+        case Fault::ReadOnlyFile:
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            break;
+        case Fault::ReadOnlyFolder:
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            break;
+        case Fault::NotADatabase: {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            original = file.readAll();
+            file.resize(0);
+            file.write(QByteArray("These are the salon's accounts for March, not a database.\n").repeated(100));
+            break;
+        }
+        case Fault::DiskFull:
+            diskFull.emplace(0);
+            break;
+        }
+        click(screen, action.button);
+    }
+    const QList<ShownMessage> shown = app.recorder.take();
+    QCOMPARE(shown.size(), 1);
+    if (&screen == &form<Form9>()) {
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("An error occurred: ")), qPrintable(shown[0].text));
+    } else {
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("Error connecting to the database: ")),
+                 qPrintable(shown[0].text));
+        QCOMPARE(shown[0].title, QStringLiteral("Database Error"));
+        QCOMPARE(shown[0].style, int(MsgError));
+    }
+    QVERIFY2(shown[0].text.contains(path), "the message names the database");
+    qInfo("%s", qPrintable(shown[0].text));
+    QVERIFY(screen.isLoaded());
+    QCOMPARE(boxes(screen), typed);
+    QCOMPARE(app.exitCode, std::nullopt);
+    QVERIFY(!app.allClosed);
+
+    // Cleared: nothing was half-written, and the same click succeeds.
+    switch (fault) {
+    case Fault::ReadOnlyFile:
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        break;
+    case Fault::ReadOnlyFolder:
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        break;
+    case Fault::NotADatabase: {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(original);
+        break;
+    }
+    case Fault::DiskFull:
+        break;
+    }
+    QCOMPARE(tableRows(where), before);
+    QCOMPARE(RawDb(where).value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    click(screen, action.button);
+    const QList<ShownMessage> again = app.recorder.take();
+    if (action.successText.isEmpty()) { // the search shows what it found, no box
+        QVERIFY(again.isEmpty());
+        QCOMPARE(form<Form9>().label("Label13").text(), QStringLiteral("Ravi"));
+    } else {
+        QVERIFY(!again.isEmpty());
+        QVERIFY2(again[0].text == action.successText, qPrintable(again[0].text));
+    }
+    if (action.writes)
+        QVERIFY(tableRows(where) != before);
+    if (action.stored)
+        QVERIFY(action.stored());
+    QCOMPARE(app.exitCode, std::nullopt);
+}
+
+void FaultsTest::fileDeletedWhileRunning()
+{
+    // The file goes while a screen is open: the next booking starts a fresh
+    // file, with its tables, instead of failing or ending the application.
+    AppFixture app;
+    data::addBooking(QStringLiteral("Ravi"), QStringLiteral("Haircut"), 30, QStringLiteral("555-0199"));
+    fillBooking(QStringLiteral("Walk-in Omar"), 1, QStringLiteral("35"), QStringLiteral("555-0101"));
+    QVERIFY(QFile::remove(app.databasePath()));
+    click(form<Form11>(), "Command1");
+    const QList<ShownMessage> shown = app.recorder.take();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(shown[0].title, QStringLiteral("Record Saved"));
+    QVERIFY(data::findFirstBooking(QStringLiteral("Walk-in Omar")).has_value());
+    QVERIFY(!data::findFirstBooking(QStringLiteral("Ravi")).has_value());
+    QCOMPARE(RawDb(data::location()).value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(app.exitCode, std::nullopt);
+}
+
+// Root ignores file permissions, so as root the test runs itself again as
+// "nobody", in a temporary folder of that user's own.
+int main(int argc, char** argv)
+{
+    if (geteuid() == 0) {
+        std::vector<char*> args{const_cast<char*>("setpriv"), const_cast<char*>("--reuid=nobody"),
+                                const_cast<char*>("--regid=nogroup"), const_cast<char*>("--clear-groups"),
+                                const_cast<char*>("--")};
+        char self[4096] = {};
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length <= 0) {
+            std::perror("readlink /proc/self/exe");
+            return 1;
+        }
+        args.push_back(self);
+        for (int i = 1; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        setenv("HOME", "/tmp", 1);
+        setenv("TMPDIR", "/tmp", 1);
+        unsetenv("XDG_RUNTIME_DIR");
+        execvp("setpriv", args.data());
+        std::perror("cannot run the test as the user nobody (setpriv)");
+        return 1;
+    }
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("belmarro-tests"));
+    runtime::applyLook();
+    FaultsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_faults.moc"
