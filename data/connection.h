@@ -101,7 +101,8 @@ private:
 // Runs `op` on a connection to the configured location. A PostgreSQL idle
 // connection the server dropped is replaced once, transparently.
 template <class Op>
-auto withConnection(Op&& op) {
+auto withConnection(Op&& op)
+{
     const Location where = data::location();
     {
         Connection connection(where);

@@ -82,7 +82,8 @@ const Dialect kPostgres{
 
 } // namespace
 
-const Dialect& Dialect::of(Location::Kind kind) {
+const Dialect& Dialect::of(Location::Kind kind)
+{
     return kind == Location::Kind::Postgres ? kPostgres : kSqlite;
 }
 

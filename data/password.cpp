@@ -16,7 +16,8 @@ namespace {
 constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
 constexpr size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
-void ensureSodium() {
+void ensureSodium()
+{
     static const bool ready = sodium_init() >= 0;
     if (!ready)
         throw Error(errnum::Crypto, QStringLiteral("Cannot start the password library (libsodium)"));
@@ -24,7 +25,8 @@ void ensureSodium() {
 
 } // namespace
 
-QByteArray hash(const QString& secret) {
+QByteArray hash(const QString& secret)
+{
     ensureSodium();
     const QByteArray utf8 = secret.toUtf8();
     char out[crypto_pwhash_STRBYTES];
@@ -34,7 +36,8 @@ QByteArray hash(const QString& secret) {
     return QByteArray(out);
 }
 
-bool verify(const QByteArray& stored, const QString& secret) {
+bool verify(const QByteArray& stored, const QString& secret)
+{
     ensureSodium();
     if (stored.isEmpty())
         return false;
@@ -44,12 +47,14 @@ bool verify(const QByteArray& stored, const QString& secret) {
                                     static_cast<unsigned long long>(utf8.size())) == 0;
 }
 
-bool needsRehash(const QByteArray& stored) {
+bool needsRehash(const QByteArray& stored)
+{
     ensureSodium();
     return crypto_pwhash_str_needs_rehash(stored.constData(), kOpsLimit, kMemLimit) != 0;
 }
 
-QString normaliseRecoveryCode(const QString& code) {
+QString normaliseRecoveryCode(const QString& code)
+{
     QString normal;
     normal.reserve(code.size());
     for (const QChar c : code) {

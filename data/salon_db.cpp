@@ -42,26 +42,30 @@ constexpr char kCodeAlphabet[] = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
 constexpr int kCodeGroups = 4;
 constexpr int kCodeGroupLength = 4;
 
-bool isUniqueViolation(const Connection& connection, const Error& error) {
+bool isUniqueViolation(const Connection& connection, const Error& error)
+{
     return connection.dialect().uniqueViolationCodes.contains(QString::number(error.number()));
 }
 
 // The stored hash of a recovery code; an empty code stores none (NULL), which
 // no typed code matches.
-QVariant recoveryHash(const QString& code) {
+QVariant recoveryHash(const QString& code)
+{
     const QString normal = secret::normaliseRecoveryCode(code);
     if (normal.isEmpty())
         return QVariant(QMetaType::fromType<QString>());
     return QString::fromLatin1(secret::hash(normal));
 }
 
-QString textOrEmpty(const QVariant& value) {
+QString textOrEmpty(const QVariant& value)
+{
     return value.isNull() ? QString() : value.toString();
 }
 
 } // namespace
 
-bool findAccount(const QString& username, const QString& password) {
+bool findAccount(const QString& username, const QString& password)
+{
     struct Row {
         qint64 id;
         QByteArray hash;
@@ -97,7 +101,8 @@ bool findAccount(const QString& username, const QString& password) {
     return false;
 }
 
-AddAccountResult addAccount(const QString& username, const QString& password, const QString& recoveryCode) {
+AddAccountResult addAccount(const QString& username, const QString& password, const QString& recoveryCode)
+{
     // Hash before taking the write lock, so the other desk does not wait for it.
     const QString passwordHash = QString::fromLatin1(secret::hash(password));
     const QVariant codeHash = recoveryHash(recoveryCode);
@@ -132,7 +137,8 @@ AddAccountResult addAccount(const QString& username, const QString& password, co
 }
 
 ResetResult resetPassword(const QString& username, const QString& recoveryCode, const QString& newPassword,
-                          const QString& newRecoveryCode) {
+                          const QString& newRecoveryCode)
+{
     struct Account {
         qint64 id = 0;
         QString recovery; // empty when the account has no code
@@ -177,7 +183,8 @@ ResetResult resetPassword(const QString& username, const QString& recoveryCode, 
     return changed ? ResetResult::Reset : ResetResult::CodeMismatch;
 }
 
-bool issueRecoveryCode(const QString& username, const QString& recoveryCode) {
+bool issueRecoveryCode(const QString& username, const QString& recoveryCode)
+{
     const QVariant codeHash = recoveryHash(recoveryCode);
     return withConnection([&](Connection& connection) {
         WriteTransaction transaction(connection);
@@ -192,7 +199,8 @@ bool issueRecoveryCode(const QString& username, const QString& recoveryCode) {
     });
 }
 
-void addBooking(const QString& name, const QString& style, qint16 age, const QString& contact) {
+void addBooking(const QString& name, const QString& style, qint16 age, const QString& contact)
+{
     withConnection([&](Connection& connection) {
         WriteTransaction transaction(connection);
         QSqlQuery& insert = connection.prepare(kInsertBooking);
@@ -206,7 +214,8 @@ void addBooking(const QString& name, const QString& style, qint16 age, const QSt
     });
 }
 
-std::optional<Booking> findFirstBooking(const QString& name) {
+std::optional<Booking> findFirstBooking(const QString& name)
+{
     return withConnection([&](Connection& connection) {
         QSqlQuery& query = connection.prepare(kSelectFirstBooking);
         query.bindValue(0, name);
@@ -227,7 +236,8 @@ std::optional<Booking> findFirstBooking(const QString& name) {
     });
 }
 
-int deleteBookings(const QString& name) {
+int deleteBookings(const QString& name)
+{
     return withConnection([&](Connection& connection) {
         WriteTransaction transaction(connection);
         QSqlQuery& remove = connection.prepare(kDeleteBookings);
@@ -240,7 +250,8 @@ int deleteBookings(const QString& name) {
     });
 }
 
-void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber) {
+void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber)
+{
     const QString masked = maskCardNumber(cardNumber);
     withConnection([&](Connection& connection) {
         WriteTransaction transaction(connection);
@@ -254,7 +265,8 @@ void addPayment(const QString& nameOnCard, const QString& amount, const QString&
     });
 }
 
-QString maskCardNumber(const QString& cardNumber) {
+QString maskCardNumber(const QString& cardNumber)
+{
     // Counted in code points, so an emoji (two UTF-16 units) is one character
     // and is never cut in half.
     std::vector<qsizetype> starts; // UTF-16 index where each code point begins
@@ -269,7 +281,8 @@ QString maskCardNumber(const QString& cardNumber) {
     return QString(count - 4, u'*') + cardNumber.mid(starts[static_cast<size_t>(count - 4)]);
 }
 
-QString newRecoveryCode() {
+QString newRecoveryCode()
+{
     if (sodium_init() < 0)
         throw Error(errnum::Crypto, QStringLiteral("Cannot start the random source (libsodium)"));
     constexpr auto alphabetSize = static_cast<uint32_t>(sizeof(kCodeAlphabet) - 1);
@@ -283,7 +296,8 @@ QString newRecoveryCode() {
     return code;
 }
 
-void ensureSchema() {
+void ensureSchema()
+{
     withConnection([](Connection&) {});
 }
 

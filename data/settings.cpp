@@ -18,7 +18,8 @@ namespace {
 std::mutex g_locationMutex;
 std::optional<Location> g_location;
 
-Location defaultLocation() {
+Location defaultLocation()
+{
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (folder.isEmpty())
         throw Error(errnum::BadLocation, QStringLiteral("Cannot find a folder for the salon database: the system names "
@@ -36,11 +37,13 @@ Location defaultLocation() {
 
 } // namespace
 
-QString Location::display() const {
+QString Location::display() const
+{
     return kind == Kind::Sqlite ? QDir::toNativeSeparators(sqlitePath) : url;
 }
 
-Location parseLocation(const QString& pathOrUrl) {
+Location parseLocation(const QString& pathOrUrl)
+{
     const QString text = pathOrUrl.trimmed();
     if (text.isEmpty())
         throw Error(errnum::BadLocation, QStringLiteral("The salon database location is empty: give a file path or a "
@@ -65,7 +68,8 @@ Location parseLocation(const QString& pathOrUrl) {
     return location;
 }
 
-Location resolveLocation(const QStringList& arguments) {
+Location resolveLocation(const QStringList& arguments)
+{
     const QString option = QStringLiteral("--database");
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
@@ -83,12 +87,14 @@ Location resolveLocation(const QStringList& arguments) {
     return defaultLocation();
 }
 
-void setLocation(const Location& location) {
+void setLocation(const Location& location)
+{
     std::lock_guard lock(g_locationMutex);
     g_location = location;
 }
 
-const Location& location() {
+const Location& location()
+{
     std::lock_guard lock(g_locationMutex);
     if (!g_location)
         g_location = resolveLocation({});

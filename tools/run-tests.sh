@@ -16,14 +16,5 @@ if [ ${#sources[@]} -gt 0 ]; then
     clang-format --dry-run --Werror "${sources[@]}"
 fi
 
-# A local PostgreSQL server for the shared-database tests.
-if [ -z "${BELMARRO_TEST_PG_URL:-}" ]; then
-    if pg_env=$(bash tools/start-postgres.sh); then
-        eval "$pg_env"
-        trap 'bash tools/start-postgres.sh stop >/dev/null 2>&1 || true' EXIT
-    else
-        echo "warning: no PostgreSQL server could be started; the PostgreSQL tests will be skipped" >&2
-    fi
-fi
-
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# Every test, the PostgreSQL ones against a throw-away local server.
+bash tools/with-postgres.sh ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

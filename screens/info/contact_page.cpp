@@ -16,8 +16,12 @@ void Form8::build(Form& f)
     const FontSpec heading{"Calibri", 23.25, Bold, true};
     const FontSpec text{"Calibri", 12};
     const auto row = [](const char* name, QString caption, Twips at, FontSpec font, int tabIndex) {
-        return LabelRow{
-            .name = name, .caption = std::move(caption), .at = at, .font = font, .transparent = true, .tabIndex = tabIndex};
+        return LabelRow{.name = name,
+                        .caption = std::move(caption),
+                        .at = at,
+                        .font = font,
+                        .transparent = true,
+                        .tabIndex = tabIndex};
     };
 
     Label* back = f.label(backLinkRow("Label9", {0, 0, 1095, 495}, 8));

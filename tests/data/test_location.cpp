@@ -25,7 +25,8 @@ using namespace salon::data;
 namespace {
 
 // A TCP port on 127.0.0.1 where nothing listens: bound once, then released.
-int closedPort() {
+int closedPort()
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -43,7 +44,8 @@ class LocationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void parseLocation_data() {
+    void parseLocation_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("postgres");
         QTest::addColumn<QString>("expected"); // the absolute path, or the URL
@@ -55,7 +57,8 @@ private slots:
             << "postgres:///salon?host=/var/run/postgresql" << true << "postgres:///salon?host=/var/run/postgresql";
     }
 
-    void parseLocation() {
+    void parseLocation()
+    {
         QFETCH(QString, text);
         QFETCH(bool, postgres);
         QFETCH(QString, expected);
@@ -65,7 +68,8 @@ private slots:
         QCOMPARE(location.display(), QDir::toNativeSeparators(expected));
     }
 
-    void refusedLocations_data() {
+    void refusedLocations_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("mentions");
         QTest::newRow("password in URL") << "postgresql://desk:secret@db/salon"
@@ -78,7 +82,8 @@ private slots:
                                << "empty";
     }
 
-    void refusedLocations() {
+    void refusedLocations()
+    {
         QFETCH(QString, text);
         QFETCH(QString, mentions);
         try {
@@ -91,7 +96,8 @@ private slots:
         }
     }
 
-    void postgresParams() {
+    void postgresParams()
+    {
         const PostgresParams params = salon::data::postgresParams(
             QStringLiteral("postgresql://front%20desk@/salon?host=/var/run/postgresql&port=5433&sslmode=require"));
         QCOMPARE(params.host, QStringLiteral("/var/run/postgresql"));
@@ -101,7 +107,8 @@ private slots:
         QVERIFY(params.options.split(u';').contains(QStringLiteral("sslmode='require'")));
     }
 
-    void resolveLocation_data() {
+    void resolveLocation_data()
+    {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("environment");
         QTest::addColumn<QString>("expected");
@@ -115,7 +122,8 @@ private slots:
                                      << "/e.db";
     }
 
-    void resolveLocation() {
+    void resolveLocation()
+    {
         QFETCH(QStringList, arguments);
         QFETCH(QString, environment);
         QFETCH(QString, expected);
@@ -125,7 +133,8 @@ private slots:
         QCOMPARE(location.sqlitePath, expected);
     }
 
-    void defaultLocation() {
+    void defaultLocation()
+    {
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setApplicationName(QStringLiteral("belmarro-data-test"));
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -136,21 +145,24 @@ private slots:
         QDir(folder).removeRecursively();
     }
 
-    void optionWithoutValueRefused() {
+    void optionWithoutValueRefused()
+    {
         QVERIFY_THROWS_EXCEPTION(salon::Error,
                                  salon::data::resolveLocation({QStringLiteral("salon"), QStringLiteral("--database")}));
     }
 
     // A place that cannot hold the database gives an error naming it, and
     // leaves no file behind.
-    void unusableLocations_data() {
+    void unusableLocations_data()
+    {
         QTest::addColumn<QString>("kind");
         QTest::newRow("missing folder") << "missing folder";
         QTest::newRow("not a database") << "garbage";
         QTest::newRow("server down") << "server down";
     }
 
-    void unusableLocations() {
+    void unusableLocations()
+    {
         QFETCH(QString, kind);
         QTemporaryDir dir;
         QString where;
@@ -183,7 +195,8 @@ private slots:
         }
     }
 
-    void maskCardNumber_data() {
+    void maskCardNumber_data()
+    {
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("masked");
         QTest::newRow("16 digits") << "4111111111111111"
@@ -204,13 +217,15 @@ private slots:
                                     << "***";
     }
 
-    void maskCardNumber() {
+    void maskCardNumber()
+    {
         QFETCH(QString, card);
         QFETCH(QString, masked);
         QCOMPARE(salon::data::maskCardNumber(card), masked);
     }
 
-    void recoveryCodes() {
+    void recoveryCodes()
+    {
         static const QRegularExpression format(QStringLiteral("^[A-HJKMNP-Z2-9]{4}(-[A-HJKMNP-Z2-9]{4}){3}$"));
         QSet<QChar> seen;
         QSet<QString> codes;

@@ -27,7 +27,8 @@ namespace {
 
 const QString kRaw = QStringLiteral("test-raw");
 
-QString longText() {
+QString longText()
+{
     // 100,000 UTF-16 units mixing ASCII, accents and surrogate pairs.
     const QString piece = QStringLiteral("Lëo's 💈 cut_%\\ ");
     QString text;
@@ -45,7 +46,9 @@ class TablesTest : public QObject {
     Q_OBJECT
 public:
     explicit TablesTest(Location::Kind kind)
-        : m_kind(kind) {}
+        : m_kind(kind)
+    {
+    }
 
 private:
     Location::Kind m_kind;
@@ -56,7 +59,8 @@ private:
 
     // A connection of the test's own, beside the data layer, to look at and
     // tamper with the stored rows.
-    QSqlDatabase raw() {
+    QSqlDatabase raw()
+    {
         if (QSqlDatabase::contains(kRaw))
             return QSqlDatabase::database(kRaw);
         QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(Dialect::of(m_kind).driver), kRaw);
@@ -68,7 +72,8 @@ private:
 
     // Runs `sql` with `values` bound; returns the first column of every row.
     // Returns nothing and sets *ok = false when the database refuses it.
-    QVariantList rawQuery(const QString& sql, const QVariantList& values = {}, bool* ok = nullptr) {
+    QVariantList rawQuery(const QString& sql, const QVariantList& values = {}, bool* ok = nullptr)
+    {
         QSqlQuery query(raw());
         bool done = false;
         if (values.isEmpty()) {
@@ -89,11 +94,13 @@ private:
         return column;
     }
 
-    int count(const char* table) {
+    int count(const char* table)
+    {
         return rawQuery(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(table))).value(0).toInt();
     }
 
-    QVariantList account(const QString& name) {
+    QVariantList account(const QString& name)
+    {
         QSqlQuery query(raw());
         query.prepare(QStringLiteral("SELECT \"password\", \"recovery\" FROM \"users\" WHERE \"username\" = ?"));
         query.addBindValue(name);
@@ -103,7 +110,8 @@ private:
     }
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         if (postgres()) {
             const QString url = qEnvironmentVariable("BELMARRO_TEST_PG_URL");
             if (url.isEmpty())
@@ -118,7 +126,8 @@ private slots:
         QVERIFY(m_dir.isValid());
     }
 
-    void init() {
+    void init()
+    {
         if (postgres()) {
             rawQuery(QStringLiteral("TRUNCATE \"users\", \"Booking\", \"Payment\" RESTART IDENTITY"));
         } else {
@@ -127,12 +136,14 @@ private slots:
         }
     }
 
-    void cleanup() {
+    void cleanup()
+    {
         if (!postgres() && QSqlDatabase::contains(kRaw))
             QSqlDatabase::removeDatabase(kRaw);
     }
 
-    void emptyTables() {
+    void emptyTables()
+    {
         QVERIFY(!findAccount(QStringLiteral("Ali"), QStringLiteral("pw")));
         QVERIFY(!findFirstBooking(QStringLiteral("Ali")));
         QCOMPARE(deleteBookings(QStringLiteral("Ali")), 0);
@@ -154,7 +165,8 @@ private slots:
         QCOMPARE(booking->contact, QStringLiteral("555-0101"));
     }
 
-    void namesAreExact_data() {
+    void namesAreExact_data()
+    {
         QTest::addColumn<QString>("name");
         QTest::newRow("plain") << QStringLiteral("Ali");
         QTest::newRow("quotes") << QStringLiteral("O'Brien \"Ace\"");
@@ -170,7 +182,8 @@ private slots:
 
     // Every table stores the name as typed and finds it only as typed; the
     // other rows are untouched.
-    void namesAreExact() {
+    void namesAreExact()
+    {
         QFETCH(QString, name);
         const QString other = QStringLiteral("Other");
         addBooking(other, QStringLiteral("Buzz"), 1, QStringLiteral("x"));
@@ -206,7 +219,8 @@ private slots:
         QCOMPARE(count("Payment"), 1);
     }
 
-    void severalBookingsUnderOneName() {
+    void severalBookingsUnderOneName()
+    {
         const QString sam = QStringLiteral("Sam");
         addBooking(sam, QStringLiteral("first"), 1, QString());
         addBooking(QStringLiteral("Samuel"), QStringLiteral("other"), 9, QString());
@@ -220,7 +234,8 @@ private slots:
         QCOMPARE(findFirstBooking(QStringLiteral("Samuel"))->style, QStringLiteral("other"));
     }
 
-    void emptyFieldsComeBackEmpty() {
+    void emptyFieldsComeBackEmpty()
+    {
         ensureSchema();
         rawQuery(QStringLiteral("INSERT INTO \"Booking\" (\"Name\") VALUES (?)"), {QStringLiteral("Ghost")});
         const auto booking = findFirstBooking(QStringLiteral("Ghost"));
@@ -230,7 +245,8 @@ private slots:
         QVERIFY(!booking->age);
     }
 
-    void ageIsASmallWholeNumber_data() {
+    void ageIsASmallWholeNumber_data()
+    {
         QTest::addColumn<QVariant>("age");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("largest") << QVariant(32767) << true;
@@ -243,7 +259,8 @@ private slots:
         QTest::newRow("words") << QVariant(QStringLiteral("twelve")) << false;
     }
 
-    void ageIsASmallWholeNumber() {
+    void ageIsASmallWholeNumber()
+    {
         QFETCH(QVariant, age);
         QFETCH(bool, accepted);
         ensureSchema();
@@ -253,7 +270,8 @@ private slots:
         QCOMPARE(count("Booking"), accepted ? 1 : 0);
     }
 
-    void passwordIsStoredHashed() {
+    void passwordIsStoredHashed()
+    {
         const QString password = QStringLiteral("correct horse");
         const QString code = QStringLiteral("ABCD-EFGH-JKMN-PQRS");
         QCOMPARE(addAccount(QStringLiteral("Ali"), password, code), AddAccountResult::Added);
@@ -274,7 +292,8 @@ private slots:
         QCOMPARE(account(QStringLiteral("Ali")), stored); // a login changes nothing
     }
 
-    void duplicateNameRefused() {
+    void duplicateNameRefused()
+    {
         QCOMPARE(addAccount(QStringLiteral("Ali"), QStringLiteral("one"), QString()), AddAccountResult::Added);
         QCOMPARE(addAccount(QStringLiteral("Ali"), QStringLiteral("two"), QString()), AddAccountResult::NameTaken);
         QCOMPARE(addAccount(QStringLiteral("ali"), QStringLiteral("three"), QString()), AddAccountResult::Added);
@@ -283,7 +302,8 @@ private slots:
         QVERIFY(!findAccount(QStringLiteral("Ali"), QStringLiteral("two")));
     }
 
-    void oldHashUpgradedOnLogin() {
+    void oldHashUpgradedOnLogin()
+    {
         char weak[crypto_pwhash_STRBYTES];
         QVERIFY(sodium_init() >= 0);
         QCOMPARE(crypto_pwhash_str(weak, "pw", 2, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
@@ -301,7 +321,8 @@ private slots:
         QVERIFY(findAccount(QStringLiteral("Ali"), QStringLiteral("pw")));
     }
 
-    void resetPassword_data() {
+    void resetPassword_data()
+    {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("typedCode");
         QTest::addColumn<ResetResult>("expected");
@@ -319,7 +340,8 @@ private slots:
                                       << "ABCD-EFGH-JKMN-PQRS" << ResetResult::UserNotFound;
     }
 
-    void resetPassword() {
+    void resetPassword()
+    {
         QFETCH(QString, user);
         QFETCH(QString, typedCode);
         QFETCH(ResetResult, expected);
@@ -350,7 +372,8 @@ private slots:
         QVERIFY(findAccount(user, QStringLiteral("again")));
     }
 
-    void issueRecoveryCode() {
+    void issueRecoveryCode()
+    {
         QCOMPARE(addAccount(QStringLiteral("Ali"), QStringLiteral("pw"), QStringLiteral("AAAA-AAAA")),
                  AddAccountResult::Added);
         const QString password = account(QStringLiteral("Ali")).value(0).toString();
@@ -370,7 +393,8 @@ private slots:
 
     // Two desks at once: writers queue instead of failing, and only one of two
     // desks signing up the same name gets it.
-    void concurrentDesks() {
+    void concurrentDesks()
+    {
         ensureSchema();
         std::atomic<int> failures{0};
         std::atomic<int> added{0};
@@ -398,7 +422,8 @@ private slots:
     }
 
     // PostgreSQL: a kept connection the server dropped is replaced unnoticed.
-    void droppedConnectionReplaced() {
+    void droppedConnectionReplaced()
+    {
         if (!postgres())
             QSKIP("only PostgreSQL keeps connections between operations");
         addBooking(QStringLiteral("Ali"), QStringLiteral("Fade"), 30, QString());
@@ -415,7 +440,8 @@ private slots:
 
     // SQLite: the file is created in WAL mode, and comes back with its tables
     // when it is deleted while the application runs.
-    void sqliteFileRecreated() {
+    void sqliteFileRecreated()
+    {
         if (postgres())
             QSKIP("SQLite only");
         addBooking(QStringLiteral("Ali"), QStringLiteral("Fade"), 30, QString());
@@ -431,7 +457,8 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     // BELMARRO_TEST_BACKEND=sqlite|postgres picks one; both run by default.
     const QByteArray only = qgetenv("BELMARRO_TEST_BACKEND");

@@ -20,26 +20,30 @@ const QString kNotFound = QStringLiteral("No data found for customer  ");
 
 // The four value labels of the search screen, in the order Name, Style, Age,
 // Contact.
-QStringList shownBooking(const Form9& screen) {
+QStringList shownBooking(const Form9& screen)
+{
     QStringList values;
     for (const char* name : {"Label13", "Label14", "Label17", "Label18"})
         values << find<Label>(screen, name).text();
     return values;
 }
 
-void search(const QString& name) {
+void search(const QString& name)
+{
     type(form<Form9>(), "Text1", name);
     click(form<Form9>(), "Command1");
 }
 
-void cancel(const QString& name) {
+void cancel(const QString& name)
+{
     type(form<Form10>(), "Text1", name);
     click(form<Form10>(), "Command1");
 }
 
 // Writes a booking row straight into the fixture's SQLite file, bypassing the
 // table operations, which never store a row without an age.
-void insertRawBooking(const AppFixture& app, const QString& name, const QString& style) {
+void insertRawBooking(const AppFixture& app, const QString& name, const QString& style)
+{
     data::ensureSchema();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
@@ -75,7 +79,8 @@ private slots:
     void homeLinksOpenScreensAndBackReturns();
 };
 
-void SearchTest::searchShowsFirstBookingAndKeepsItWhenNothingFound() {
+void SearchTest::searchShowsFirstBookingAndKeepsItWhenNothingFound()
+{
     AppFixture app;
     data::addBooking(QStringLiteral("Arjun Mehta"), QStringLiteral("Haircut"), 25, QStringLiteral("07700 900123"));
     data::addBooking(QStringLiteral("Arjun Mehta"), QStringLiteral("Beard Trim"), 31, QStringLiteral("later"));
@@ -110,7 +115,8 @@ void SearchTest::searchShowsFirstBookingAndKeepsItWhenNothingFound() {
     QCOMPARE(textOf(screen, "Text1"), QStringLiteral("Nobody"));
 }
 
-void SearchTest::searchComparesNameExactly_data() {
+void SearchTest::searchComparesNameExactly_data()
+{
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("found");
@@ -133,7 +139,8 @@ void SearchTest::searchComparesNameExactly_data() {
                                 << "" << false;
 }
 
-void SearchTest::searchComparesNameExactly() {
+void SearchTest::searchComparesNameExactly()
+{
     QFETCH(QString, stored);
     QFETCH(QString, typed);
     QFETCH(bool, found);
@@ -154,7 +161,8 @@ void SearchTest::searchComparesNameExactly() {
     QVERIFY(data::findFirstBooking(stored).has_value()); // the search changes nothing
 }
 
-void SearchTest::searchShowsFieldWithoutValueAsEmpty() {
+void SearchTest::searchShowsFieldWithoutValueAsEmpty()
+{
     AppFixture app;
     data::addBooking(QStringLiteral("Full"), QStringLiteral("Haircut"), 25, QStringLiteral("0123"));
     insertRawBooking(app, QStringLiteral("Partial"), QStringLiteral("Beard Trim"));
@@ -166,7 +174,8 @@ void SearchTest::searchShowsFieldWithoutValueAsEmpty() {
     QCOMPARE(shownBooking(form<Form9>()), (QStringList{"Partial", "Beard Trim", "", ""}));
 }
 
-void SearchTest::searchReportsDatabaseFailureAndCarriesOn() {
+void SearchTest::searchReportsDatabaseFailureAndCarriesOn()
+{
     AppFixture app;
     data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Haircut"), 25, QStringLiteral("0123"));
     form<Form9>().Show();
@@ -186,7 +195,8 @@ void SearchTest::searchReportsDatabaseFailureAndCarriesOn() {
     QCOMPARE(loadedForms(), QStringList{"Form9"});
 }
 
-void SearchTest::cancelDeletesEveryBookingUnderTheName() {
+void SearchTest::cancelDeletesEveryBookingUnderTheName()
+{
     AppFixture app;
     data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Haircut"), 25, QStringLiteral("1"));
     data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Shave"), 25, QStringLiteral("2"));
@@ -210,7 +220,8 @@ void SearchTest::cancelDeletesEveryBookingUnderTheName() {
     QVERIFY(data::findFirstBooking(QStringLiteral("Bina")));
 }
 
-void SearchTest::cancelComparesNameExactly_data() {
+void SearchTest::cancelComparesNameExactly_data()
+{
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("deleted");
@@ -229,7 +240,8 @@ void SearchTest::cancelComparesNameExactly_data() {
                                       << "Bina" << false;
 }
 
-void SearchTest::cancelComparesNameExactly() {
+void SearchTest::cancelComparesNameExactly()
+{
     QFETCH(QString, stored);
     QFETCH(QString, typed);
     QFETCH(bool, deleted);
@@ -253,7 +265,8 @@ void SearchTest::cancelComparesNameExactly() {
     QCOMPARE(data::findFirstBooking(stored).has_value(), !deleted);
 }
 
-void SearchTest::cancelRefusesEmptyNameWithoutTouchingDatabase() {
+void SearchTest::cancelRefusesEmptyNameWithoutTouchingDatabase()
+{
     AppFixture app;
     app.breakDatabase(); // any database access would be reported
     form<Form10>().Show();
@@ -267,7 +280,8 @@ void SearchTest::cancelRefusesEmptyNameWithoutTouchingDatabase() {
     QCOMPARE(loadedForms(), QStringList{"Form10"});
 }
 
-void SearchTest::cancelReportsDatabaseFailureAndKeepsName() {
+void SearchTest::cancelReportsDatabaseFailureAndKeepsName()
+{
     AppFixture app;
     data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Haircut"), 25, QStringLiteral("1"));
     form<Form10>().Show();
@@ -289,7 +303,8 @@ void SearchTest::cancelReportsDatabaseFailureAndKeepsName() {
     QVERIFY(!data::findFirstBooking(QStringLiteral("Arjun")));
 }
 
-void SearchTest::homeLinksOpenScreensAndBackReturns_data() {
+void SearchTest::homeLinksOpenScreensAndBackReturns_data()
+{
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("page");
@@ -302,7 +317,8 @@ void SearchTest::homeLinksOpenScreensAndBackReturns_data() {
                                     << "Form10";
 }
 
-void SearchTest::homeLinksOpenScreensAndBackReturns() {
+void SearchTest::homeLinksOpenScreensAndBackReturns()
+{
     QFETCH(QString, link);
     QFETCH(QString, caption);
     QFETCH(QString, page);

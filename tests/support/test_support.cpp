@@ -42,21 +42,30 @@ AppFixture::~AppFixture()
     setMessageBoxSeam(nullptr);
 }
 
-QString AppFixture::databasePath() const { return m_dir.filePath(QStringLiteral("Vudado.db")); }
+QString AppFixture::databasePath() const
+{
+    return m_dir.filePath(QStringLiteral("Vudado.db"));
+}
 
 void AppFixture::breakDatabase()
 {
     data::setLocation(data::parseLocation(m_dir.filePath(QStringLiteral("missing-folder/Vudado.db"))));
 }
 
-void AppFixture::repairDatabase() { data::setLocation(data::parseLocation(databasePath())); }
+void AppFixture::repairDatabase()
+{
+    data::setLocation(data::parseLocation(databasePath()));
+}
 
 void click(QWidget& control)
 {
     QTest::mouseClick(&control, Qt::LeftButton, Qt::NoModifier, control.rect().center());
 }
 
-void click(const Screen& screen, const char* name) { click(find(screen, name)); }
+void click(const Screen& screen, const char* name)
+{
+    click(find(screen, name));
+}
 
 void type(const Screen& screen, const char* name, const QString& text)
 {
@@ -65,7 +74,10 @@ void type(const Screen& screen, const char* name, const QString& text)
     box.insert(text);
 }
 
-QString textOf(const Screen& screen, const char* name) { return find<QLineEdit>(screen, name).text(); }
+QString textOf(const Screen& screen, const char* name)
+{
+    return find<QLineEdit>(screen, name).text();
+}
 
 void settle()
 {

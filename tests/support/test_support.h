@@ -85,14 +85,14 @@ QStringList loadedForms();
 
 // A QTEST_MAIN that also gives the tests the application's look and keeps
 // them away from the user's data folder.
-#define SALON_TEST_MAIN(TestClass)                                                                                    \
-    int main(int argc, char** argv)                                                                                   \
-    {                                                                                                                 \
-        QStandardPaths::setTestModeEnabled(true);                                                                     \
-        QApplication app(argc, argv);                                                                                 \
-        QCoreApplication::setApplicationName(QStringLiteral("belmarro-tests"));                                       \
-        salon::runtime::applyLook();                                                                                  \
-        TestClass test;                                                                                               \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                                    \
-        return QTest::qExec(&test, argc, argv);                                                                       \
+#define SALON_TEST_MAIN(TestClass)                                                                                     \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        QStandardPaths::setTestModeEnabled(true);                                                                      \
+        QApplication app(argc, argv);                                                                                  \
+        QCoreApplication::setApplicationName(QStringLiteral("belmarro-tests"));                                        \
+        salon::runtime::applyLook();                                                                                   \
+        TestClass test;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

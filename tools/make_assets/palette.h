@@ -36,7 +36,8 @@ inline constexpr QColor hairBrown{0x5A, 0x3B, 0x26};
 inline constexpr QColor hairGrey{0x8E, 0x8A, 0x86};
 
 // A colour with its alpha replaced, for shadows and glazes.
-inline QColor withAlpha(QColor c, int alpha) {
+inline QColor withAlpha(QColor c, int alpha)
+{
     c.setAlpha(alpha);
     return c;
 }

@@ -17,7 +17,8 @@ namespace {
 const QColor shirtWhite(0xF8, 0xF7, 0xF4);
 const QColor lipColour(0x8A, 0x3E, 0x33);
 
-QPainterPath facePath() {
+QPainterPath facePath()
+{
     QPainterPath face;
     face.moveTo(0, -1.0);
     face.cubicTo(0.52, -1.0, 0.8, -0.68, 0.8, -0.12);
@@ -28,7 +29,8 @@ QPainterPath facePath() {
     return face;
 }
 
-QPainterPath hairPath(Hair style) {
+QPainterPath hairPath(Hair style)
+{
     QPainterPath h;
     switch (style) {
     case Hair::Pompadour:
@@ -65,7 +67,8 @@ QPainterPath hairPath(Hair style) {
     return h;
 }
 
-void stroke(QPainter& p, const QPainterPath& path, const QColor& c, qreal width) {
+void stroke(QPainter& p, const QPainterPath& path, const QColor& c, qreal width)
+{
     p.setPen(QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
@@ -73,14 +76,16 @@ void stroke(QPainter& p, const QPainterPath& path, const QColor& c, qreal width)
 }
 
 // A limb as a thick rounded stroke.
-void limb(QPainter& p, QPointF a, QPointF b, qreal width, const QColor& c) {
+void limb(QPainter& p, QPointF a, QPointF b, qreal width, const QColor& c)
+{
     p.setPen(QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawLine(a, b);
     p.setPen(Qt::NoPen);
 }
 
 // Upper arm in a sleeve, bare forearm and a hand.
-void arm(QPainter& p, QPointF shoulder, QPointF elbow, QPointF hand, const QColor& sleeve, const QColor& skin) {
+void arm(QPainter& p, QPointF shoulder, QPointF elbow, QPointF hand, const QColor& sleeve, const QColor& skin)
+{
     limb(p, elbow, hand, 30, skin);
     limb(p, shoulder, elbow, 42, sleeve);
     p.setPen(QPen(pal::withAlpha(pal::slateLight, 160), 3));
@@ -97,7 +102,8 @@ void arm(QPainter& p, QPointF shoulder, QPointF elbow, QPointF hand, const QColo
 
 } // namespace
 
-void head(QPainter& p, QPointF centre, qreal radius, const Look& look) {
+void head(QPainter& p, QPointF centre, qreal radius, const Look& look)
+{
     p.save();
     p.translate(centre);
     p.scale(radius, radius);
@@ -247,7 +253,8 @@ void head(QPainter& p, QPointF centre, qreal radius, const Look& look) {
     p.restore();
 }
 
-void barberAtWork(QPainter& p, const QRectF& area, Work work) {
+void barberAtWork(QPainter& p, const QRectF& area, Work work)
+{
     const qreal s = std::min(area.width(), area.height()) / 1000.0;
     p.save();
     p.translate(area.center().x() - 500 * s, area.bottom() - 1000 * s);
@@ -435,7 +442,8 @@ void barberAtWork(QPainter& p, const QRectF& area, Work work) {
     p.restore();
 }
 
-void portrait(QPainter& p, const QRectF& area, const Look& look, Outfit outfit) {
+void portrait(QPainter& p, const QRectF& area, const Look& look, Outfit outfit)
+{
     const qreal s = std::min(area.width() / 200.0, area.height() / 300.0);
     p.save();
     p.translate(area.center().x() - 100 * s, area.bottom() - 300 * s);

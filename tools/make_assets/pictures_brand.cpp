@@ -12,19 +12,22 @@
 
 namespace pictures {
 
-QImage blank(QSize size, const QColor& fill) {
+QImage blank(QSize size, const QColor& fill)
+{
     QImage image(size, QImage::Format_RGB32);
     image.fill(fill);
     return image;
 }
 
-void prepare(QPainter& p) {
+void prepare(QPainter& p)
+{
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
-QImage splashBanner() {
+QImage splashBanner()
+{
     QImage image = blank(QSize(1000, 494), pal::cream);
     QPainter p(&image);
     prepare(p);
@@ -70,7 +73,8 @@ QImage splashBanner() {
     return image;
 }
 
-QImage emblemIcon() {
+QImage emblemIcon()
+{
     QImage image(QSize(512, 512), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -79,7 +83,8 @@ QImage emblemIcon() {
     return image;
 }
 
-QImage paymentLogoWave() {
+QImage paymentLogoWave()
+{
     QImage image = blank(QSize(200, 133), pal::white);
     QPainter p(&image);
     prepare(p);
@@ -110,7 +115,8 @@ QImage paymentLogoWave() {
     return image;
 }
 
-QImage paymentLogoNest() {
+QImage paymentLogoNest()
+{
     QImage image = blank(QSize(640, 474), pal::white);
     QPainter p(&image);
     prepare(p);
@@ -158,7 +164,8 @@ QImage paymentLogoNest() {
     return image;
 }
 
-QImage paymentBackButton() {
+QImage paymentBackButton()
+{
     QImage image = blank(QSize(1785, 749), pal::sky);
     QPainter p(&image);
     prepare(p);

@@ -19,14 +19,16 @@ namespace {
 
 // Wallpaper of faint vertical stripes over a vertical gradient.
 void stripedWall(QPainter& p, const QRectF& r, const QColor& top, const QColor& bottom, const QColor& stripe,
-                 qreal pitch) {
+                 qreal pitch)
+{
     draw::verticalGradient(p, r, top, bottom);
     for (qreal x = r.left() + pitch / 2; x < r.right(); x += pitch)
         p.fillRect(QRectF(x, r.top(), pitch * 0.18, r.height()), stripe);
 }
 
 // Panelled lower wall.
-void wainscot(QPainter& p, const QRectF& r, const QColor& base, qreal panel) {
+void wainscot(QPainter& p, const QRectF& r, const QColor& base, qreal panel)
+{
     p.save();
     p.fillRect(r, base);
     p.fillRect(QRectF(r.left(), r.top(), r.width(), 10), base.lighter(125));
@@ -43,7 +45,8 @@ void wainscot(QPainter& p, const QRectF& r, const QColor& base, qreal panel) {
 }
 
 // A tiled floor receding towards the wall along the top of `r`, its lines converging on `vanishX`.
-void checkerFloor(QPainter& p, const QRectF& r, const QColor& a, const QColor& b, qreal vanishX) {
+void checkerFloor(QPainter& p, const QRectF& r, const QColor& a, const QColor& b, qreal vanishX)
+{
     p.save();
     p.setClipRect(r);
     p.fillRect(r, a);
@@ -78,7 +81,8 @@ void checkerFloor(QPainter& p, const QRectF& r, const QColor& a, const QColor& b
 }
 
 // Wide planks seen from the front, for floors and desks.
-void planks(QPainter& p, const QRectF& r, const QColor& base, int count, std::uint32_t seed) {
+void planks(QPainter& p, const QRectF& r, const QColor& base, int count, std::uint32_t seed)
+{
     p.save();
     p.setClipRect(r);
     draw::Scatter scatter(seed);
@@ -104,7 +108,8 @@ void planks(QPainter& p, const QRectF& r, const QColor& base, int count, std::ui
 }
 
 // A wall mirror with an arched top in a brass frame.
-void archedMirror(QPainter& p, const QRectF& r) {
+void archedMirror(QPainter& p, const QRectF& r)
+{
     auto arch = [](const QRectF& box) {
         QPainterPath path;
         const qreal rad = box.width() / 2.0;
@@ -147,7 +152,8 @@ void archedMirror(QPainter& p, const QRectF& r) {
 }
 
 // A brass wall lamp with a glowing cream shade.
-void sconce(QPainter& p, QPointF at, qreal size) {
+void sconce(QPainter& p, QPointF at, qreal size)
+{
     p.save();
     p.setPen(Qt::NoPen);
     draw::radialGlow(p, at, size * 3.2, pal::withAlpha(pal::brassLight, 70));
@@ -170,7 +176,8 @@ void sconce(QPainter& p, QPointF at, qreal size) {
 
 } // namespace
 
-QImage homeBackground() {
+QImage homeBackground()
+{
     QImage image = blank(QSize(1280, 853), pal::navy);
     QPainter p(&image);
     prepare(p);
@@ -210,7 +217,8 @@ QImage homeBackground() {
     return image;
 }
 
-QImage signupBackground() {
+QImage signupBackground()
+{
     QImage image = blank(QSize(1920, 1080), pal::navy);
     QPainter p(&image);
     prepare(p);
@@ -266,7 +274,8 @@ QImage signupBackground() {
     return image;
 }
 
-QImage resetBackground() {
+QImage resetBackground()
+{
     QImage image = blank(QSize(1280, 720), pal::cream);
     QPainter p(&image);
     prepare(p);
@@ -336,7 +345,8 @@ QImage resetBackground() {
     return image;
 }
 
-QImage bookingBackground() {
+QImage bookingBackground()
+{
     QImage image = blank(QSize(1749, 980), pal::cream);
     QPainter p(&image);
     prepare(p);
@@ -358,7 +368,8 @@ QImage bookingBackground() {
     return image;
 }
 
-QImage paymentBackground() {
+QImage paymentBackground()
+{
     QImage image = blank(QSize(1486, 980), pal::cream);
     QPainter p(&image);
     prepare(p);

@@ -17,7 +17,8 @@ namespace pictures {
 namespace {
 
 // Grey, weathered boards running across the picture.
-void greyBoards(QPainter& p, const QRectF& r, int count) {
+void greyBoards(QPainter& p, const QRectF& r, int count)
+{
     draw::Scatter scatter(42);
     const qreal h = r.height() / count;
     for (int i = 0; i < count; ++i) {
@@ -57,7 +58,8 @@ void greyBoards(QPainter& p, const QRectF& r, int count) {
 
 // A fair-weather cloud: a heap of puffs, rounder in the middle and flat underneath, with soft edges,
 // a blue-grey underside and a pure white sunlit top.
-void cloud(QPainter& p, QSize canvas, QPointF at, qreal width, std::uint32_t seed) {
+void cloud(QPainter& p, QSize canvas, QPointF at, qreal width, std::uint32_t seed)
+{
     struct Puff {
         QPointF centre;
         qreal radius;
@@ -113,7 +115,8 @@ void cloud(QPainter& p, QSize canvas, QPointF at, qreal width, std::uint32_t see
 
 } // namespace
 
-QImage loginBackground() {
+QImage loginBackground()
+{
     const QSize size(1500, 1134);
     QImage image = blank(size, pal::slateLight);
     QPainter p(&image);
@@ -165,7 +168,8 @@ QImage loginBackground() {
     return image;
 }
 
-QImage loginButtonSky() {
+QImage loginButtonSky()
+{
     const QSize size(1169, 778);
     QImage image = blank(size, pal::sky);
     QPainter p(&image);
@@ -203,7 +207,8 @@ QImage loginButtonSky() {
     return image;
 }
 
-QImage searchBackground() {
+QImage searchBackground()
+{
     const QSize size(1470, 980);
     QImage image = blank(size, pal::white);
     QPainter p(&image);

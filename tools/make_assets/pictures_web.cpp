@@ -32,7 +32,8 @@ const QString salonMail = QStringLiteral("hello@belmarro.example");
 const QString salonPhone = QStringLiteral("+44 20 7946 0321");
 const QString salonHours = QStringLiteral("Mon-Sun : 10:00AM 07:00PM");
 
-void clockIcon(QPainter& p, QPointF c, qreal r, const QColor& colour) {
+void clockIcon(QPainter& p, QPointF c, qreal r, const QColor& colour)
+{
     p.save();
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(colour, r * 0.14));
@@ -44,7 +45,8 @@ void clockIcon(QPainter& p, QPointF c, qreal r, const QColor& colour) {
 }
 
 // The little illustrated "photo" for each service.
-void servicePhoto(QPainter& p, const QRectF& r, int which) {
+void servicePhoto(QPainter& p, const QRectF& r, int which)
+{
     p.save();
     p.setClipPath(draw::roundRect(r, 10));
     const QColor tops[] = {QColor(0xC9, 0xDC, 0xEC), QColor(0xD9, 0xEA, 0xE3), QColor(0xEC, 0xE0, 0xCC)};
@@ -95,7 +97,8 @@ void servicePhoto(QPainter& p, const QRectF& r, int which) {
 }
 
 // Text with a white halo, as map labels are drawn.
-void haloText(QPainter& p, QPointF baselineCentre, const QString& s, const QFont& f, const QColor& colour) {
+void haloText(QPainter& p, QPointF baselineCentre, const QString& s, const QFont& f, const QColor& colour)
+{
     QPainterPath path;
     const qreal w = QFontMetricsF(f).horizontalAdvance(s);
     path.addText(QPointF(-w / 2.0, 0), f, s);
@@ -111,7 +114,8 @@ void haloText(QPainter& p, QPointF baselineCentre, const QString& s, const QFont
 }
 
 // A street label following the street's path, centred at `at` (0..1 along the path).
-void labelAlong(QPainter& p, const QPainterPath& road, const QString& s, qreal at, const QFont& f) {
+void labelAlong(QPainter& p, const QPainterPath& road, const QString& s, qreal at, const QFont& f)
+{
     const QFontMetricsF fm(f);
     const qreal length = road.length();
     const qreal total = fm.horizontalAdvance(s);
@@ -137,7 +141,8 @@ void labelAlong(QPainter& p, const QPainterPath& road, const QString& s, qreal a
     }
 }
 
-void road(QPainter& p, const QPainterPath& path, qreal width, const QColor& fill) {
+void road(QPainter& p, const QPainterPath& path, qreal width, const QColor& fill)
+{
     p.save();
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(0xC2, 0xBB, 0xAC), width + 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -149,7 +154,8 @@ void road(QPainter& p, const QPainterPath& path, qreal width, const QColor& fill
 
 } // namespace
 
-QImage servicePage() {
+QImage servicePage()
+{
     QImage image = blank(QSize(1575, 1444), pal::white);
     QPainter p(&image);
     prepare(p);
@@ -281,7 +287,8 @@ QImage servicePage() {
     return image;
 }
 
-QImage aboutPage() {
+QImage aboutPage()
+{
     QImage image = blank(QSize(1000, 527), pal::cream);
     QPainter p(&image);
     prepare(p);
@@ -319,7 +326,8 @@ QImage aboutPage() {
     return image;
 }
 
-QImage contactMap() {
+QImage contactMap()
+{
     QImage image = blank(QSize(997, 603), QColor(0xEF, 0xEB, 0xE3));
     QPainter p(&image);
     prepare(p);

@@ -16,14 +16,16 @@ namespace draw {
 namespace {
 
 // Places the painter's origin at `centre`, rotated by `angle`, scaled so that one unit is `size / 100` pixels.
-void enterLocal(QPainter& p, QPointF centre, qreal size, qreal angle) {
+void enterLocal(QPainter& p, QPointF centre, qreal size, qreal angle)
+{
     p.save();
     p.translate(centre);
     p.rotate(angle);
     p.scale(size / 100.0, size / 100.0);
 }
 
-QLinearGradient steelAcross(qreal y0, qreal y1) {
+QLinearGradient steelAcross(qreal y0, qreal y1)
+{
     QLinearGradient g(0, y0, 0, y1);
     g.setColorAt(0.0, pal::steelLight);
     g.setColorAt(0.45, pal::steel);
@@ -33,13 +35,15 @@ QLinearGradient steelAcross(qreal y0, qreal y1) {
 
 } // namespace
 
-double Scatter::next(double lo, double hi) {
+double Scatter::next(double lo, double hi)
+{
     state_ = state_ * 1664525u + 1013904223u;
     const double unit = static_cast<double>(state_ >> 8) / static_cast<double>(1u << 24);
     return lo + (hi - lo) * unit;
 }
 
-QFont font(const QString& family, qreal pixelSize, int weight, bool italic) {
+QFont font(const QString& family, qreal pixelSize, int weight, bool italic)
+{
     QFont f(family);
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(pixelSize))));
     f.setWeight(static_cast<QFont::Weight>(weight));
@@ -48,12 +52,14 @@ QFont font(const QString& family, qreal pixelSize, int weight, bool italic) {
     return f;
 }
 
-QFont spaced(QFont f, qreal percent) {
+QFont spaced(QFont f, qreal percent)
+{
     f.setLetterSpacing(QFont::PercentageSpacing, percent);
     return f;
 }
 
-void text(QPainter& p, const QRectF& box, int flags, const QString& s, const QFont& f, const QColor& colour) {
+void text(QPainter& p, const QRectF& box, int flags, const QString& s, const QFont& f, const QColor& colour)
+{
     p.save();
     p.setFont(f);
     p.setPen(colour);
@@ -62,7 +68,8 @@ void text(QPainter& p, const QRectF& box, int flags, const QString& s, const QFo
 }
 
 void textOnArc(QPainter& p, QPointF centre, qreal radius, const QString& s, const QFont& f, const QColor& colour,
-               bool onTop) {
+               bool onTop)
+{
     const QFontMetricsF fm(f);
     qreal total = 0;
     for (const QChar ch : s)
@@ -96,13 +103,15 @@ void textOnArc(QPainter& p, QPointF centre, qreal radius, const QString& s, cons
     p.restore();
 }
 
-QPainterPath roundRect(const QRectF& r, qreal radius) {
+QPainterPath roundRect(const QRectF& r, qreal radius)
+{
     QPainterPath path;
     path.addRoundedRect(r, radius, radius);
     return path;
 }
 
-QPainterPath star(QPointF centre, qreal outer, qreal inner, int points) {
+QPainterPath star(QPointF centre, qreal outer, qreal inner, int points)
+{
     QPainterPath path;
     for (int i = 0; i < points * 2; ++i) {
         const qreal r = (i % 2 == 0) ? outer : inner;
@@ -117,7 +126,8 @@ QPainterPath star(QPointF centre, qreal outer, qreal inner, int points) {
     return path;
 }
 
-void softShadow(QPainter& p, const QPainterPath& shape, QPointF offset, qreal blur, int alpha) {
+void softShadow(QPainter& p, const QPainterPath& shape, QPointF offset, qreal blur, int alpha)
+{
     const int steps = 10;
     p.save();
     p.translate(offset);
@@ -135,7 +145,8 @@ void softShadow(QPainter& p, const QPainterPath& shape, QPointF offset, qreal bl
     p.restore();
 }
 
-QImage blurred(const QImage& image, qreal radius) {
+QImage blurred(const QImage& image, qreal radius)
+{
     const int factor = std::max(1, static_cast<int>(radius / 2.0));
     const QSize size = image.size();
     QImage out = image;
@@ -148,7 +159,8 @@ QImage blurred(const QImage& image, qreal radius) {
 }
 
 void withShadow(QPainter& p, QSize size, const std::function<void(QPainter&)>& paint, QPointF offset, qreal blur,
-                int alpha) {
+                int alpha)
+{
     QImage layer(size, QImage::Format_ARGB32_Premultiplied);
     layer.fill(Qt::transparent);
     {
@@ -170,14 +182,16 @@ void withShadow(QPainter& p, QSize size, const std::function<void(QPainter&)>& p
     p.drawImage(QPointF(0, 0), layer);
 }
 
-void verticalGradient(QPainter& p, const QRectF& r, const QColor& top, const QColor& bottom) {
+void verticalGradient(QPainter& p, const QRectF& r, const QColor& top, const QColor& bottom)
+{
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     g.setColorAt(0, top);
     g.setColorAt(1, bottom);
     p.fillRect(r, g);
 }
 
-void radialGlow(QPainter& p, QPointF centre, qreal radius, const QColor& colour) {
+void radialGlow(QPainter& p, QPointF centre, qreal radius, const QColor& colour)
+{
     QRadialGradient g(centre, radius);
     g.setColorAt(0, colour);
     g.setColorAt(1, pal::withAlpha(colour, 0));
@@ -188,7 +202,8 @@ void radialGlow(QPainter& p, QPointF centre, qreal radius, const QColor& colour)
     p.restore();
 }
 
-void barberPole(QPainter& p, const QRectF& r) {
+void barberPole(QPainter& p, const QRectF& r)
+{
     const qreal w = r.width();
     const qreal cap = w * 0.55;
     const QRectF glass(r.left() + w * 0.12, r.top() + cap, w * 0.76, r.height() - 2 * cap);
@@ -249,7 +264,8 @@ void barberPole(QPainter& p, const QRectF& r) {
     p.restore();
 }
 
-void scissors(QPainter& p, QPointF pivot, qreal length, qreal angle, qreal opening, const QColor& handle) {
+void scissors(QPainter& p, QPointF pivot, qreal length, qreal angle, qreal opening, const QColor& handle)
+{
     enterLocal(p, pivot, length, angle);
     p.setPen(Qt::NoPen);
 
@@ -295,7 +311,8 @@ void scissors(QPainter& p, QPointF pivot, qreal length, qreal angle, qreal openi
     p.restore();
 }
 
-void comb(QPainter& p, QPointF centre, qreal length, qreal angle, const QColor& colour) {
+void comb(QPainter& p, QPointF centre, qreal length, qreal angle, const QColor& colour)
+{
     enterLocal(p, centre, length, angle);
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
@@ -314,7 +331,8 @@ void comb(QPainter& p, QPointF centre, qreal length, qreal angle, const QColor& 
     p.restore();
 }
 
-void razor(QPainter& p, QPointF centre, qreal length, qreal angle, const QColor& handle) {
+void razor(QPainter& p, QPointF centre, qreal length, qreal angle, const QColor& handle)
+{
     enterLocal(p, centre, length, angle);
     p.setPen(Qt::NoPen);
     // Blade, folded out in line with the handle.
@@ -355,7 +373,8 @@ void razor(QPainter& p, QPointF centre, qreal length, qreal angle, const QColor&
     p.restore();
 }
 
-void shavingBrush(QPainter& p, QPointF centre, qreal height, qreal angle) {
+void shavingBrush(QPainter& p, QPointF centre, qreal height, qreal angle)
+{
     enterLocal(p, centre, height, angle);
     p.setPen(Qt::NoPen);
     QPainterPath bristles;
@@ -396,7 +415,8 @@ void shavingBrush(QPainter& p, QPointF centre, qreal height, qreal angle) {
     p.restore();
 }
 
-void clippers(QPainter& p, QPointF centre, qreal height, qreal angle) {
+void clippers(QPainter& p, QPointF centre, qreal height, qreal angle)
+{
     enterLocal(p, centre, height, angle);
     p.setPen(Qt::NoPen);
     // Cord.
@@ -440,7 +460,8 @@ void clippers(QPainter& p, QPointF centre, qreal height, qreal angle) {
     p.restore();
 }
 
-void sprayBottle(QPainter& p, QPointF centre, qreal height, qreal angle) {
+void sprayBottle(QPainter& p, QPointF centre, qreal height, qreal angle)
+{
     enterLocal(p, centre, height, angle);
     p.setPen(Qt::NoPen);
     // Bottle with water.
@@ -482,7 +503,8 @@ void sprayBottle(QPainter& p, QPointF centre, qreal height, qreal angle) {
     p.restore();
 }
 
-void paddleBrush(QPainter& p, QPointF centre, qreal length, qreal angle, const QColor& colour) {
+void paddleBrush(QPainter& p, QPointF centre, qreal length, qreal angle, const QColor& colour)
+{
     enterLocal(p, centre, length, angle);
     p.setPen(Qt::NoPen);
     QLinearGradient g(0, -18, 0, 18);
@@ -509,7 +531,8 @@ void paddleBrush(QPainter& p, QPointF centre, qreal length, qreal angle, const Q
     p.restore();
 }
 
-void towel(QPainter& p, const QRectF& r, const QColor& colour) {
+void towel(QPainter& p, const QRectF& r, const QColor& colour)
+{
     p.save();
     p.setPen(Qt::NoPen);
     QLinearGradient g(r.topLeft(), r.bottomLeft());
@@ -526,7 +549,8 @@ void towel(QPainter& p, const QRectF& r, const QColor& colour) {
     p.restore();
 }
 
-void plant(QPainter& p, QPointF potBase, qreal height) {
+void plant(QPainter& p, QPointF potBase, qreal height)
+{
     enterLocal(p, potBase, height, 0);
     p.setPen(Qt::NoPen);
     const QColor leaf(0x3E, 0x7D, 0x5A);
@@ -563,7 +587,8 @@ void plant(QPainter& p, QPointF potBase, qreal height) {
     p.restore();
 }
 
-void card(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, int shadowAlpha) {
+void card(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, int shadowAlpha)
+{
     const QPainterPath shape = roundRect(r, radius);
     if (shadowAlpha > 0)
         softShadow(p, shape, QPointF(0, radius * 0.35 + 2), radius * 0.8 + 4, shadowAlpha);
@@ -574,7 +599,8 @@ void card(QPainter& p, const QRectF& r, qreal radius, const QColor& fill, int sh
     p.restore();
 }
 
-QRectF browserWindow(QPainter& p, const QRectF& r, const QString& address, qreal plainLeft) {
+QRectF browserWindow(QPainter& p, const QRectF& r, const QString& address, qreal plainLeft)
+{
     const qreal bar = 64;
     p.save();
     p.setPen(Qt::NoPen);
@@ -622,7 +648,8 @@ QRectF browserWindow(QPainter& p, const QRectF& r, const QString& address, qreal
     return QRectF(r.left(), r.top() + bar, r.width(), r.height() - bar);
 }
 
-void emblem(QPainter& p, QPointF centre, qreal radius) {
+void emblem(QPainter& p, QPointF centre, qreal radius)
+{
     const qreal R = radius;
     p.save();
     p.setPen(Qt::NoPen);

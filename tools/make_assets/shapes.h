@@ -20,7 +20,9 @@ namespace draw {
 class Scatter {
 public:
     explicit Scatter(std::uint32_t seed)
-        : state_(seed) {}
+        : state_(seed)
+    {
+    }
     // Uniform value in [lo, hi).
     double next(double lo, double hi);
 

@@ -1,0 +1,215 @@
+// The screens' reaction times, on Qt's offscreen platform at --screen=WxH:
+//   - for each of the twelve screens, Show() to its first painted frame, the
+//     first time in the process (cold) and again after Unload (warm, median);
+//   - a click on "LOGIN" with a known account to the home screen's request to
+//     show (QEvent::Show of Form2's window), password check included.
+// With --visit-all it only shows every screen once and ends at once, so a
+// launcher can read the process's peak resident memory.
+
+#include "app/home_screen.h"
+#include "app/message_box.h"
+#include "app/runtime.h"
+#include "app/screen.h"
+#include "app/splash_screen.h"
+#include "bench/bench_common.h"
+#include "bench/first_paint.h"
+#include "data/salon_db.h"
+#include "data/settings.h"
+#include "screens/accounts/login_screen.h"
+#include "screens/accounts/reset_screen.h"
+#include "screens/accounts/signup_screen.h"
+#include "screens/bookings/booking_screen.h"
+#include "screens/bookings/cancel_screen.h"
+#include "screens/bookings/payment_screen.h"
+#include "screens/bookings/search_screen.h"
+#include "screens/info/about_page.h"
+#include "screens/info/contact_page.h"
+#include "screens/info/service_page.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using namespace salon;
+
+// Message boxes are answered at once, so no modal loop waits for a person.
+class SilentMessages : public MessageBoxSeam {
+public:
+    void show(const ShownMessage&) override {}
+};
+
+struct ScreenEntry {
+    const char* name;
+    std::function<Screen&()> instance;
+};
+
+template <class T>
+ScreenEntry entry(const char* name)
+{
+    return {name, []() -> Screen& { return form<T>(); }};
+}
+
+// The screens in the order a person first meets them.
+std::vector<ScreenEntry> allScreens()
+{
+    return {entry<Form1>("Form1 splash"),    entry<Form3>("Form3 login"),  entry<Form4>("Form4 sign-up"),
+            entry<Form5>("Form5 reset"),     entry<Form2>("Form2 home"),   entry<Form11>("Form11 booking"),
+            entry<Form12>("Form12 payment"), entry<Form9>("Form9 search"), entry<Form10>("Form10 cancel"),
+            entry<Form6>("Form6 services"),  entry<Form7>("Form7 about"),  entry<Form8>("Form8 contact")};
+}
+
+// Shows `screen` and returns the milliseconds until its first frame is painted.
+double showToFirstFrame(Screen& screen, bench::FirstPaintWatcher& watcher, QEventLoop& loop)
+{
+    watcher.arm();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
+    guard.start(10000);
+    const auto start = bench::Clock::now();
+    screen.Show();
+    if (loop.exec() != 0) {
+        std::fprintf(stderr, "%s painted no frame within 10 s\n", qPrintable(screen.formName()));
+        std::_Exit(3);
+    }
+    return bench::msSince(start);
+}
+
+void unload(Screen& screen)
+{
+    screen.Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// LOGIN with a stored account until Form2's window receives its Show event.
+double loginToHome(const QString& user, const QString& password)
+{
+    Form3& login = form<Form3>();
+    login.Show();
+    QCoreApplication::processEvents();
+    login.textBox("Text1").setText(user);
+    login.textBox("Text2").setText(password);
+
+    double elapsed = -1;
+    bench::Clock::time_point start;
+    struct ShowSpy : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("Form2"))
+                seen();
+            return false;
+        }
+    } spy;
+    spy.seen = [&] {
+        if (elapsed < 0)
+            elapsed = bench::msSince(start);
+    };
+    qApp->installEventFilter(&spy);
+    start = bench::Clock::now();
+    QTest::mouseClick(&login.button("Command1"), Qt::LeftButton);
+    qApp->removeEventFilter(&spy);
+    if (elapsed < 0) {
+        std::fprintf(stderr, "LOGIN did not show the home screen\n");
+        std::_Exit(3);
+    }
+    unload(form<Form2>());
+    unload(login);
+    return elapsed;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    int width = 0;
+    int height = 0;
+    bench::screenSizeFromArguments(argc, argv, width, height);
+    bench::useOffscreenScreen(width, height);
+    bool visitAll = false;
+    int warmRuns = 7;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        visitAll = visitAll || std::strcmp(argv[i], "--visit-all") == 0;
+        if (std::strncmp(argv[i], "--warm=", 7) == 0)
+            warmRuns = std::atoi(argv[i] + 7);
+        if (std::strncmp(argv[i], "--only=", 7) == 0) // one screen, e.g. under a profiler
+            only = argv[i] + 7;
+    }
+
+    QTemporaryDir dataDir;
+    data::setLocation(data::parseLocation(dataDir.filePath(QStringLiteral("bench.db"))));
+    QApplication app(argc, argv);
+    runtime::applyLook();
+    SilentMessages silent;
+    setMessageBoxSeam(&silent);
+
+    QEventLoop loop;
+    const QString* target = nullptr;
+    QString targetName;
+    bench::FirstPaintWatcher watcher([&](const QWidget& w) { return target && w.objectName() == *target; },
+                                     [&loop] { loop.exit(0); });
+    target = &targetName;
+
+    std::vector<ScreenEntry> screens = allScreens();
+    if (!only.empty())
+        std::erase_if(screens, [&only](const ScreenEntry& e) { return std::string(e.name).rfind(only, 0) != 0; });
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    std::vector<double> cold;
+    for (const ScreenEntry& screen : screens) {
+        Screen& instance = screen.instance();
+        targetName = instance.formName();
+        cold.push_back(showToFirstFrame(instance, watcher, loop));
+        unload(instance);
+    }
+    if (visitAll) {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+
+    for (size_t i = 0; i < screens.size(); ++i) {
+        Screen& instance = screens[i].instance();
+        targetName = instance.formName();
+        std::vector<double> warm;
+        for (int run = 0; run < warmRuns; ++run) {
+            warm.push_back(showToFirstFrame(instance, watcher, loop));
+            unload(instance);
+        }
+        const double warmMs = bench::median(warm);
+        bench::row(std::string("show to first frame, cold: ") + screens[i].name, size, bench::fmtMs(cold[i]), "-", "-",
+                   "< 100 ms", cold[i] < 100 ? "yes" : "NO");
+        const bool warmGoal = width >= 3840;
+        bench::row(std::string("show to first frame, warm: ") + screens[i].name, size, bench::fmtMs(warmMs), "-", "-",
+                   warmGoal ? "< 16.7 ms" : "(goal at 3840x2160)", warmGoal ? (warmMs < 16.7 ? "yes" : "NO") : "-");
+    }
+
+    if (!only.empty())
+        return 0;
+
+    // LOGIN with an account stored beforehand (its hash made at the
+    // application's limits, so the check costs what it costs at the desk).
+    const QString user = QStringLiteral("frontdesk");
+    const QString password = QStringLiteral("correct horse");
+    data::addAccount(user, password, QString());
+    std::vector<double> logins;
+    for (int run = 0; run < 3; ++run)
+        logins.push_back(loginToHome(user, password));
+    const double loginMs = bench::median(logins);
+    bench::row("LOGIN click to home screen's show (incl. password check)", size, bench::fmtMs(loginMs), "-", "-",
+               "< 300 ms", loginMs < 300 ? "yes" : "NO");
+
+    setMessageBoxSeam(nullptr);
+    Screens::instance().reset();
+    return 0;
+}

@@ -1,0 +1,474 @@
+// The salon's table operations (data/salon_db.h) on SQLite, each beside the same
+// statements done with the sqlite3 C API on the same file with the same
+// settings: its own connection opened and closed, busy timeout, synchronous=FULL
+// on a WAL database, BEGIN IMMEDIATE around writes. Every table holds N rows
+// before the run (N from --sizes=1000,10000,...).
+//
+// Account operations hash or verify an Argon2id password on purpose; their
+// references do the same libsodium call, "find an account (no such name)"
+// shows the SQL part alone, and the hash has a row of its own.
+
+#include "bench/bench_common.h"
+
+#include "data/password.h"
+#include "data/salon_db.h"
+#include "data/settings.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace fs = std::filesystem;
+namespace db = salon::data;
+
+namespace {
+
+// The statements of data/salon_db.cpp, as the reference sends them.
+constexpr const char* kSelectAccounts = R"(SELECT "id", "password" FROM "users" WHERE "username" = ? ORDER BY "id")";
+constexpr const char* kAccountExists = R"(SELECT 1 FROM "users" WHERE "username" = ?)";
+constexpr const char* kInsertAccount = R"(INSERT INTO "users" ("username", "password", "recovery") VALUES (?, ?, ?))";
+constexpr const char* kInsertBooking =
+    R"(INSERT INTO "Booking" ("Name", "Style", "Age", "Contact") VALUES (?, ?, ?, ?))";
+constexpr const char* kSelectFirstBooking =
+    R"(SELECT "Name", "Style", "Age", "Contact" FROM "Booking" WHERE "Name" = ? ORDER BY "id" LIMIT 1)";
+constexpr const char* kDeleteBookings = R"(DELETE FROM "Booking" WHERE "Name" = ?)";
+constexpr const char* kInsertPayment = R"(INSERT INTO "Payment" ("Name", "Amount", "Card_no") VALUES (?, ?, ?))";
+
+constexpr const char* kPassword = "correct horse";
+constexpr const char* kRecoveryCode = "ABCD-EFGH-JKMN-PQRS";
+
+void check(int rc, sqlite3* handle, const char* what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(std::string(what) + ": " + (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)));
+}
+
+// One raw connection, opened the way the data layer opens its own.
+class RawDb {
+public:
+    explicit RawDb(const std::string& path)
+    {
+        check(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr), m_db, "open");
+        sqlite3_busy_timeout(m_db, 10000);
+        exec("PRAGMA synchronous=FULL");
+    }
+    ~RawDb() { sqlite3_close(m_db); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+
+    void exec(const char* sql) { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db, sql); }
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+class Stmt {
+public:
+    Stmt(RawDb& db, const char* sql)
+        : m_db(db.handle())
+    {
+        check(sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr), m_db, sql);
+    }
+    ~Stmt() { sqlite3_finalize(m_stmt); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    Stmt& text(int index, const std::string& value)
+    {
+        check(sqlite3_bind_text(m_stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT), m_db,
+              "bind");
+        return *this;
+    }
+    Stmt& integer(int index, int value)
+    {
+        check(sqlite3_bind_int(m_stmt, index, value), m_db, "bind");
+        return *this;
+    }
+    Stmt& null(int index)
+    {
+        check(sqlite3_bind_null(m_stmt, index), m_db, "bind");
+        return *this;
+    }
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        check(rc, m_db, "step");
+        return rc == SQLITE_ROW;
+    }
+    void reset() { sqlite3_reset(m_stmt); }
+    std::string column(int index) const
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+        return text ? std::string(text) : std::string();
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+std::string argon2Hash(const std::string& secret)
+{
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, secret.c_str(), secret.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("crypto_pwhash_str failed");
+    return out;
+}
+
+// --- the reference operations ---
+
+bool refFindAccount(const std::string& path, const std::string& username, const std::string& password)
+{
+    std::vector<std::string> hashes;
+    {
+        RawDb raw(path);
+        Stmt select(raw, kSelectAccounts);
+        select.text(1, username);
+        while (select.step())
+            hashes.push_back(select.column(1));
+    }
+    for (const std::string& stored : hashes) {
+        if (crypto_pwhash_str_verify(stored.c_str(), password.c_str(), password.size()) == 0) {
+            benchmark::DoNotOptimize(crypto_pwhash_str_needs_rehash(stored.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                                    crypto_pwhash_MEMLIMIT_INTERACTIVE));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool refAddAccount(const std::string& path, const std::string& username)
+{
+    const std::string passwordHash = argon2Hash(kPassword);
+    const std::string codeHash = argon2Hash("ABCDEFGHJKMNPQRS");
+    RawDb raw(path);
+    raw.exec("BEGIN IMMEDIATE");
+    {
+        Stmt exists(raw, kAccountExists);
+        exists.text(1, username);
+        if (exists.step()) {
+            raw.exec("ROLLBACK");
+            return false;
+        }
+    }
+    Stmt(raw, kInsertAccount).text(1, username).text(2, passwordHash).text(3, codeHash).step();
+    raw.exec("COMMIT");
+    return true;
+}
+
+void refAddBooking(const std::string& path, const std::string& name)
+{
+    RawDb raw(path);
+    raw.exec("BEGIN IMMEDIATE");
+    Stmt(raw, kInsertBooking).text(1, name).text(2, "Haircut").integer(3, 34).text(4, "0712 345 678").step();
+    raw.exec("COMMIT");
+}
+
+bool refFindFirstBooking(const std::string& path, const std::string& name)
+{
+    RawDb raw(path);
+    Stmt select(raw, kSelectFirstBooking);
+    select.text(1, name);
+    if (!select.step())
+        return false;
+    const std::string fields[] = {select.column(0), select.column(1), select.column(2), select.column(3)};
+    benchmark::DoNotOptimize(fields);
+    return true;
+}
+
+int refDeleteBookings(const std::string& path, const std::string& name)
+{
+    RawDb raw(path);
+    raw.exec("BEGIN IMMEDIATE");
+    Stmt(raw, kDeleteBookings).text(1, name).step();
+    const int count = sqlite3_changes(raw.handle());
+    raw.exec("COMMIT");
+    return count;
+}
+
+void refAddPayment(const std::string& path, const std::string& name)
+{
+    const std::string card = "4111111111111111";
+    const std::string masked = std::string(card.size() - 4, '*') + card.substr(card.size() - 4);
+    RawDb raw(path);
+    raw.exec("BEGIN IMMEDIATE");
+    Stmt(raw, kInsertPayment).text(1, name).text(2, "25").text(3, masked).step();
+    raw.exec("COMMIT");
+}
+
+// --- fixtures ---
+
+std::string bookingName(long i)
+{
+    return "Customer " + std::to_string(i / 2);
+} // two bookings a name
+
+// A database of `rows` rows in every table, made once by the data layer (its
+// schema) and filled with the raw API in one transaction; kept in `cacheDir`
+// between runs and copied afresh for each run.
+std::string prepareFixture(const fs::path& cacheDir, long rows, const std::string& storedHash)
+{
+    fs::create_directories(cacheDir);
+    const fs::path cached = cacheDir / ("tables-" + std::to_string(rows) + ".db");
+    if (!fs::exists(cached)) {
+        const fs::path building = cacheDir / ("building-" + std::to_string(rows) + ".db");
+        for (const char* suffix : {"", "-wal", "-shm"})
+            fs::remove(building.string() + suffix);
+        db::setLocation(db::parseLocation(QString::fromStdString(building.string())));
+        db::ensureSchema();
+        {
+            RawDb raw(building.string());
+            raw.exec("PRAGMA synchronous=OFF");
+            raw.exec("BEGIN IMMEDIATE");
+            Stmt user(raw, kInsertAccount);
+            Stmt booking(raw, kInsertBooking);
+            Stmt payment(raw, kInsertPayment);
+            static const char* const styles[] = {"Haircut", "Beard trim", "Shave", "Haircut and beard"};
+            for (long i = 0; i < rows; ++i) {
+                user.text(1, "user-" + std::to_string(i)).text(2, storedHash).null(3).step();
+                user.reset();
+                booking.text(1, bookingName(i))
+                    .text(2, styles[i % 4])
+                    .integer(3, static_cast<int>(18 + i % 60))
+                    .text(4, "07" + std::to_string(10000000 + i))
+                    .step();
+                booking.reset();
+                payment.text(1, "Customer " + std::to_string(i)).text(2, "25").text(3, "************1111").step();
+                payment.reset();
+            }
+            raw.exec("COMMIT");
+            raw.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        }
+        fs::rename(building, cached);
+        for (const char* suffix : {"-wal", "-shm"})
+            fs::remove(building.string() + suffix);
+    }
+    const fs::path work = cacheDir / ("work-" + std::to_string(rows) + ".db");
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(work.string() + suffix);
+    fs::copy_file(cached, work);
+    return work.string();
+}
+
+struct Op {
+    std::string name;
+    bool slow; // hashes a password: few iterations
+    std::function<bench::Pair(const std::string& path, long rows)> make;
+};
+
+std::vector<Op> operations()
+{
+    // Each op works on the configured location; the benchmark sets it to `path`.
+    static long counter = 0;
+    return {
+        {"find an account (no such name)", false,
+         [](const std::string& path, long) {
+             return bench::Pair{[] {
+                                    benchmark::DoNotOptimize(
+                                        db::findAccount(QStringLiteral("nobody"), QString::fromLatin1(kPassword)));
+                                },
+                                [path] { benchmark::DoNotOptimize(refFindAccount(path, "nobody", kPassword)); },
+                                {}};
+         }},
+        {"find an account (incl. Argon2id verify)", true,
+         [](const std::string& path, long rows) {
+             const std::string user = "user-" + std::to_string(rows / 2);
+             return bench::Pair{[user] {
+                                    if (!db::findAccount(QString::fromStdString(user), QString::fromLatin1(kPassword)))
+                                        throw std::runtime_error("account not found");
+                                },
+                                [path, user] {
+                                    if (!refFindAccount(path, user, kPassword))
+                                        throw std::runtime_error("account not found (reference)");
+                                },
+                                {}};
+         }},
+        {"add an account (incl. 2 Argon2id hashes)", true,
+         [](const std::string& path, long) {
+             return bench::Pair{
+                 [] {
+                     const QString name = QStringLiteral("new-%1").arg(++counter);
+                     if (db::addAccount(name, QString::fromLatin1(kPassword), QString::fromLatin1(kRecoveryCode)) !=
+                         db::AddAccountResult::Added)
+                         throw std::runtime_error("name taken");
+                 },
+                 [path] {
+                     if (!refAddAccount(path, "ref-" + std::to_string(++counter)))
+                         throw std::runtime_error("name taken (reference)");
+                 },
+                 {}};
+         }},
+        {"add a booking", false,
+         [](const std::string& path, long) {
+             return bench::Pair{[] {
+                                    db::addBooking(QStringLiteral("Walk-in %1").arg(++counter),
+                                                   QStringLiteral("Haircut"), 34, QStringLiteral("0712 345 678"));
+                                },
+                                [path] { refAddBooking(path, "Walk-in " + std::to_string(++counter)); },
+                                {}};
+         }},
+        {"find the first booking under a name", false,
+         [](const std::string& path, long rows) {
+             const std::string name = bookingName(rows / 2);
+             return bench::Pair{[name] {
+                                    if (!db::findFirstBooking(QString::fromStdString(name)))
+                                        throw std::runtime_error("booking not found");
+                                },
+                                [path, name] {
+                                    if (!refFindFirstBooking(path, name))
+                                        throw std::runtime_error("booking not found (reference)");
+                                },
+                                {}};
+         }},
+        {"delete the bookings under a name (3 rows)", false,
+         [](const std::string& path, long) {
+             // Before each timed delete, three bookings under the name (raw, untimed).
+             return bench::Pair{[] {
+                                    if (db::deleteBookings(QStringLiteral("Leaving")) != 3)
+                                        throw std::runtime_error("delete count");
+                                },
+                                [path] {
+                                    if (refDeleteBookings(path, "Leaving") != 3)
+                                        throw std::runtime_error("delete count (reference)");
+                                },
+                                [path] {
+                                    RawDb raw(path);
+                                    raw.exec("BEGIN IMMEDIATE");
+                                    Stmt insert(raw, kInsertBooking);
+                                    for (int i = 0; i < 3; ++i) {
+                                        insert.text(1, "Leaving").text(2, "Shave").integer(3, 40).text(4, "-").step();
+                                        insert.reset();
+                                    }
+                                    raw.exec("COMMIT");
+                                }};
+         }},
+        {"add a payment", false,
+         [](const std::string& path, long) {
+             return bench::Pair{[] {
+                                    db::addPayment(QStringLiteral("Card %1").arg(++counter), QStringLiteral("25"),
+                                                   QStringLiteral("4111111111111111"));
+                                },
+                                [path] { refAddPayment(path, "Card " + std::to_string(++counter)); },
+                                {}};
+         }},
+    };
+}
+
+std::vector<long> parseSizes(int argc, char** argv)
+{
+    std::vector<long> sizes = {1000, 10000, 100000, 1000000};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--sizes=", 0) != 0)
+            continue;
+        sizes.clear();
+        std::string list = arg.substr(8);
+        size_t start = 0;
+        while (start <= list.size()) {
+            const size_t comma = list.find(',', start);
+            sizes.push_back(std::stol(list.substr(start, comma - start)));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
+    return sizes;
+}
+
+std::string argValue(int argc, char** argv, const std::string& key, const std::string& fallback)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(key + "=", 0) == 0)
+            return arg.substr(key.size() + 1);
+    }
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    QCoreApplication app(argc, argv);
+    if (sodium_init() < 0)
+        return 1;
+
+    const std::vector<long> sizes = parseSizes(argc, argv);
+    const fs::path cacheDir = argValue(argc, argv, "--fixtures", "bench-fixtures");
+    const std::string storedHash = argon2Hash(kPassword);
+
+    std::map<std::pair<std::string, long>, bench::PairResult> results;
+    const std::vector<Op> ops = operations();
+    std::map<long, std::string> paths;
+    for (long rows : sizes) {
+        std::fprintf(stderr, "fixture: %ld rows...\n", rows);
+        paths[rows] = prepareFixture(cacheDir, rows, storedHash);
+    }
+
+    for (long rows : sizes) {
+        for (const Op& op : ops) {
+            const std::string path = paths[rows];
+            auto* registered = benchmark::RegisterBenchmark(
+                (op.name + "/" + std::to_string(rows)).c_str(), [&results, &op, path, rows](benchmark::State& state) {
+                    db::setLocation(db::parseLocation(QString::fromStdString(path)));
+                    db::ensureSchema(); // the process's first use of a file checks its tables once
+                    const bench::Pair pair = op.make(path, rows);
+                    bench::runPair(state, pair, results[{op.name, rows}]);
+                });
+            registered->UseManualTime()->Unit(benchmark::kMillisecond);
+            if (op.slow)
+                registered->Iterations(rows >= 1000000 ? 2 : 3);
+            else
+                registered->MinTime(rows >= 1000000 ? 0.3 : 0.5);
+        }
+    }
+
+    // The password hash alone: slow on purpose, so it has its own row.
+    bench::PairResult hashResult;
+    benchmark::RegisterBenchmark(
+        "password hash (Argon2id, interactive)",
+        [&hashResult](benchmark::State& state) {
+            bench::runPair(state,
+                           {[] { benchmark::DoNotOptimize(db::secret::hash(QString::fromLatin1(kPassword))); },
+                            [] { benchmark::DoNotOptimize(argon2Hash(kPassword)); },
+                            {}},
+                           hashResult);
+        })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+
+    bench::runRegistered();
+
+    for (long rows : sizes) {
+        for (const Op& op : ops) {
+            const bench::PairResult& r = results[{op.name, rows}];
+            bench::ratioRow("SQLite: " + op.name, bench::fmtCount(rows), r.oursMs, r.refMs, 1.5);
+        }
+    }
+    if (sizes.size() > 1) {
+        const long small = sizes.front();
+        const long large = sizes.back();
+        for (const Op& op : ops) {
+            const double ours = results[{op.name, large}].oursMs;
+            const double base = results[{op.name, small}].oursMs;
+            const double ratio = ours / base;
+            bench::row("SQLite scaling: " + op.name, bench::fmtCount(large) + " vs " + bench::fmtCount(small),
+                       bench::fmtMs(ours), bench::fmtMs(base) + " (ours at " + bench::fmtCount(small) + ")",
+                       bench::fmtRatio(ratio), "<= 2.0x", ratio <= 2.0 ? "yes" : "NO");
+        }
+    }
+    bench::row("password hash (Argon2id, interactive; slow on purpose)", "-", bench::fmtMs(hashResult.oursMs),
+               bench::fmtMs(hashResult.refMs), bench::fmtRatio(hashResult.oursMs / hashResult.refMs), "reported only",
+               "-");
+    return 0;
+}
