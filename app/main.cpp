@@ -106,6 +106,8 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/emblem.png")));
+    // Lets a Wayland desktop match the windows to belmarro.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("belmarro"));
     salon::runtime::applyLook();
     salon::Screens::instance().setOnAllClosed([] { QCoreApplication::quit(); });
 

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QCloseEvent>
+#include <QImageReader>
 #include <QTimer>
 
 #include <algorithm>
@@ -98,10 +99,18 @@ CommandButton* Form::button(const ButtonRow& row)
         button->setFont(toQFont(row.font));
     button->setBackColor(toQColor(row.backColor.value_or(SysColor::ButtonFace)));
     if (row.picture) {
-        QPixmap picture(QString::fromLatin1(row.picture));
-        if (row.whiteIsMask && !picture.isNull())
-            picture.setMask(picture.createMaskFromColor(Qt::white));
-        button->setPicture(picture);
+        // The face shows the middle of the picture at its own size, so keep
+        // only that part: masking and drawing then cost the button's size, not
+        // the photograph's.
+        QImageReader reader(QString::fromLatin1(row.picture));
+        const QRect whole(QPoint(0, 0), reader.size());
+        QRect visible(QPoint(0, 0), row.at.toPixels().size());
+        visible.moveCenter(whole.center());
+        reader.setClipRect(visible.intersected(whole));
+        QPixmap face = QPixmap::fromImage(reader.read());
+        if (row.whiteIsMask && !face.isNull())
+            face.setMask(face.createMaskFromColor(Qt::white));
+        button->setPicture(face);
     }
     button->setAccessibleName(row.caption.trimmed());
     place(button, row.name, row.at, row.tabIndex);

@@ -10,8 +10,9 @@ namespace {
 
 // Argon2id at libsodium's "interactive" limits (2 passes over 64 MiB). Measured
 // on the development machine (2-core AMD EPYC virtual machine, libsodium
-// 1.0.18, 10 calls in a loop): about 0.5 s per crypto_pwhash_str and the same
-// per crypto_pwhash_str_verify. Sign-up pays it twice (password and recovery
+// 1.0.18): about 0.16 s per crypto_pwhash_str and the same per
+// crypto_pwhash_str_verify when the machine is quiet, 0.4-0.5 s while it is busy
+// with other work. Sign-up pays it twice (password and recovery
 // code), a login once per stored account of that name, a reset three times.
 constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
 constexpr size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;

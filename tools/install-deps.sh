@@ -13,7 +13,7 @@ packages=(
     libqt6sql6-sqlite libqt6sql6-psql
     fonts-crosextra-carlito fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-urw-base35
     # tests: a PostgreSQL server for the shared-database tests, a virtual display
-    postgresql sqlite3 xvfb xauth
+    postgresql sqlite3 xvfb xauth desktop-file-utils
 )
 
 missing=()
