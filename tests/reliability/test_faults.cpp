@@ -15,7 +15,11 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace salon;
@@ -294,30 +298,56 @@ void FaultsTest::fileDeletedWhileRunning()
 }
 
 // Root ignores file permissions, so as root the test runs itself again as
-// "nobody", in a temporary folder of that user's own.
-int main(int argc, char** argv)
+// "nobody". The build folder may not be open to that user (a clone under
+// /root), so it runs a copy of this executable from a temporary folder of its
+// own, and the copy is removed afterwards.
+int runAsNobody(int argc, char** argv)
 {
-    if (geteuid() == 0) {
-        std::vector<char*> args{const_cast<char*>("setpriv"), const_cast<char*>("--reuid=nobody"),
-                                const_cast<char*>("--regid=nogroup"), const_cast<char*>("--clear-groups"),
-                                const_cast<char*>("--")};
-        char self[4096] = {};
-        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (length <= 0) {
-            std::perror("readlink /proc/self/exe");
-            return 1;
-        }
-        args.push_back(self);
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    char folder[] = "/tmp/belmarro-faults-XXXXXX";
+    if (length <= 0 || !mkdtemp(folder) || chmod(folder, 0755) != 0) {
+        std::perror("cannot prepare a folder for the user nobody");
+        return 1;
+    }
+    const std::filesystem::path copy = std::filesystem::path(folder) / "test_reliability_faults";
+    std::error_code error;
+    std::filesystem::copy_file(self, copy, error);
+    if (error || chmod(copy.c_str(), 0755) != 0) {
+        std::fprintf(stderr, "cannot copy the test for the user nobody: %s\n", error.message().c_str());
+        std::filesystem::remove_all(folder, error);
+        return 1;
+    }
+
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> args{const_cast<char*>("setpriv"),
+                                const_cast<char*>("--reuid=nobody"),
+                                const_cast<char*>("--regid=nogroup"),
+                                const_cast<char*>("--clear-groups"),
+                                const_cast<char*>("--"),
+                                const_cast<char*>(copy.c_str())};
         for (int i = 1; i < argc; ++i)
             args.push_back(argv[i]);
         args.push_back(nullptr);
         setenv("HOME", "/tmp", 1);
         setenv("TMPDIR", "/tmp", 1);
         unsetenv("XDG_RUNTIME_DIR");
-        execvp("setpriv", args.data());
+        if (chdir("/tmp") == 0)
+            execvp("setpriv", args.data());
         std::perror("cannot run the test as the user nobody (setpriv)");
-        return 1;
+        _exit(1);
     }
+    int status = 1;
+    const bool waited = child > 0 && waitpid(child, &status, 0) == child;
+    std::filesystem::remove_all(folder, error);
+    return waited && WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int main(int argc, char** argv)
+{
+    if (geteuid() == 0)
+        return runAsNobody(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("belmarro-tests"));
