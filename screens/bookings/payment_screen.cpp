@@ -23,11 +23,11 @@ void Form12::build(Form& f)
     const FontSpec captionFont{"Calibri Light", 24, Light, true};
 
     Form panel = f.frame({.name = "Frame1", .at = {240, 120, 6735, 7935}, .backColor = 0x00FFFFFF, .tabIndex = 0});
-    panel.textBox({.name = "Text1",
-                   .at = {3600, 2640, 2655, 375},
-                   .font = boxFont,
-                   .tabIndex = 9,
-                   .accessibleName = QStringLiteral("Name On Card")});
+    TextBox* nameOnCard = panel.textBox({.name = "Text1",
+                                         .at = {3600, 2640, 2655, 375},
+                                         .font = boxFont,
+                                         .tabIndex = 9,
+                                         .accessibleName = QStringLiteral("Name On Card")});
     TextBox* cardNumber = panel.textBox({.name = "Text2",
                                          .at = {3600, 3480, 2895, 600},
                                          .font = boxFont,
@@ -77,7 +77,9 @@ void Form12::build(Form& f)
 
     onClick(back, [this] { Command3_Click(); });
     onClick(pay, [this] { Command4_Click(); });
-    pressOnEnter({cardNumber}, pay);
+    // The card number is the last box on the form, the name on the card the
+    // last in the tab order: Enter in either pays.
+    pressOnEnter({nameOnCard, cardNumber}, pay);
 }
 
 // Shows the amount to pay.
