@@ -83,7 +83,6 @@ class Image : public QWidget {
     Q_OBJECT
 public:
     Image(QWidget* parent, const QString& resource);
-    const QImage& picture() const { return m_picture; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

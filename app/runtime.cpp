@@ -67,11 +67,6 @@ void terminate(int code)
         QCoreApplication::exit(code);
 }
 
-bool hasTerminated()
-{
-    return g_terminated;
-}
-
 void resetTermination()
 {
     g_terminated = false;

@@ -18,8 +18,6 @@ inline constexpr int kUncaughtErrorExitCode = 1;
 // tests install their own to record it.
 void setTerminate(std::function<void(int code)> terminate);
 void terminate(int code);
-// True once an uncaught error has ended the application: no further handler runs.
-bool hasTerminated();
 // Forgets an earlier termination (tests start afresh).
 void resetTermination();
 
