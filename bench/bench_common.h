@@ -142,4 +142,37 @@ inline void runRegistered()
     benchmark::RunSpecifiedBenchmarks(&console);
 }
 
+// The value of a "--key=value" argument, or `fallback`.
+inline std::string argValue(int argc, char** argv, const std::string& key, const std::string& fallback)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind(key + "=", 0) == 0)
+            return arg.substr(key.size() + 1);
+    }
+    return fallback;
+}
+
+// The row counts of "--sizes=1000,10000", by default 1,000 to 1,000,000.
+inline std::vector<long> parseSizes(int argc, char** argv)
+{
+    std::vector<long> sizes = {1000, 10000, 100000, 1000000};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--sizes=", 0) != 0)
+            continue;
+        sizes.clear();
+        std::string list = arg.substr(8);
+        size_t start = 0;
+        while (start <= list.size()) {
+            const size_t comma = list.find(',', start);
+            sizes.push_back(std::stol(list.substr(start, comma - start)));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
+    return sizes;
+}
+
 } // namespace bench

@@ -222,27 +222,6 @@ std::vector<Op> operations()
     };
 }
 
-std::vector<long> parseSizes(int argc, char** argv)
-{
-    std::vector<long> sizes = {1000, 10000, 100000, 1000000};
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--sizes=", 0) != 0)
-            continue;
-        sizes.clear();
-        const std::string list = arg.substr(8);
-        size_t start = 0;
-        while (true) {
-            const size_t comma = list.find(',', start);
-            sizes.push_back(std::stol(list.substr(start, comma - start)));
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
-        }
-    }
-    return sizes;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -259,7 +238,7 @@ int main(int argc, char** argv)
     db::ensureSchema();
     Raw raw(url);
 
-    const std::vector<long> sizes = parseSizes(argc, argv);
+    const std::vector<long> sizes = bench::parseSizes(argc, argv);
     const std::vector<Op> ops = operations();
     std::map<std::pair<std::string, long>, bench::PairResult> results;
     for (long rows : sizes) {

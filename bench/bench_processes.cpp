@@ -49,22 +49,12 @@ Outcome runProcess(const std::vector<std::string>& command)
     return outcome;
 }
 
-std::string argValue(int argc, char** argv, const std::string& key, const std::string& fallback)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind(key + "=", 0) == 0)
-            return arg.substr(key.size() + 1);
-    }
-    return fallback;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string dir = argValue(argc, argv, "--bin", ".");
-    const int startRuns = std::atoi(argValue(argc, argv, "--runs", "15").c_str());
+    const std::string dir = bench::argValue(argc, argv, "--bin", ".");
+    const int startRuns = std::atoi(bench::argValue(argc, argv, "--runs", "15").c_str());
     const std::string screen = "--screen=1920x1080";
     const std::string database = "/tmp/belmarro-bench-startup-" + std::to_string(getpid()) + ".db";
     setenv("BELMARRO_DATABASE", database.c_str(), 1);

@@ -362,37 +362,6 @@ std::vector<Op> operations()
     };
 }
 
-std::vector<long> parseSizes(int argc, char** argv)
-{
-    std::vector<long> sizes = {1000, 10000, 100000, 1000000};
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--sizes=", 0) != 0)
-            continue;
-        sizes.clear();
-        std::string list = arg.substr(8);
-        size_t start = 0;
-        while (start <= list.size()) {
-            const size_t comma = list.find(',', start);
-            sizes.push_back(std::stol(list.substr(start, comma - start)));
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
-        }
-    }
-    return sizes;
-}
-
-std::string argValue(int argc, char** argv, const std::string& key, const std::string& fallback)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind(key + "=", 0) == 0)
-            return arg.substr(key.size() + 1);
-    }
-    return fallback;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -402,8 +371,8 @@ int main(int argc, char** argv)
     if (sodium_init() < 0)
         return 1;
 
-    const std::vector<long> sizes = parseSizes(argc, argv);
-    const fs::path cacheDir = argValue(argc, argv, "--fixtures", "bench-fixtures");
+    const std::vector<long> sizes = bench::parseSizes(argc, argv);
+    const fs::path cacheDir = bench::argValue(argc, argv, "--fixtures", "bench-fixtures");
     const std::string storedHash = argon2Hash(kPassword);
 
     std::map<std::pair<std::string, long>, bench::PairResult> results;

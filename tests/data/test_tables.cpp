@@ -7,6 +7,7 @@
 #include "data/password.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
+#include "tests/support/test_support.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,14 +31,7 @@ const QString kRaw = QStringLiteral("test-raw");
 QString longText()
 {
     // 100,000 UTF-16 units mixing ASCII, accents and surrogate pairs.
-    const QString piece = QStringLiteral("Lëo's 💈 cut_%\\ ");
-    QString text;
-    while (text.size() < 100000)
-        text += piece;
-    text.truncate(100000);
-    if (text.back().isHighSurrogate())
-        text.back() = u'x';
-    return text;
+    return salon::test::repeatedText(QStringLiteral("Lëo's 💈 cut_%\\ "), 100000);
 }
 
 } // namespace

@@ -17,14 +17,7 @@ namespace {
 QString longText()
 {
     // 100,000 UTF-16 units: letters, a quote, wildcards and surrogate pairs.
-    const QString piece = QStringLiteral("O'Hara 💈 50%_off \\ ");
-    QString text;
-    while (text.size() < 100000)
-        text += piece;
-    text.truncate(100000);
-    if (text.back().isHighSurrogate())
-        text.back() = u'x';
-    return text;
+    return salon::test::repeatedText(QStringLiteral("O'Hara 💈 50%_off \\ "), 100000);
 }
 
 // Rows already in the database that a careless statement would touch: names a

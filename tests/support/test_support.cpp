@@ -85,6 +85,17 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+QString repeatedText(const QString& piece, qsizetype length)
+{
+    QString text;
+    while (text.size() < length)
+        text += piece;
+    text.truncate(length);
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        text.back() = u'x';
+    return text;
+}
+
 QStringList loadedForms()
 {
     QStringList names;

@@ -78,6 +78,10 @@ QString textOf(const Screen& screen, const char* name);
 // Lets Qt finish what is pending (deferred deletions, posted events).
 void settle();
 
+// `piece` repeated to exactly `length` UTF-16 units, never ending in half of a
+// surrogate pair: a long value for the hostile-input tests.
+QString repeatedText(const QString& piece, qsizetype length);
+
 // The names of the loaded screens, in the order they were loaded.
 QStringList loadedForms();
 
