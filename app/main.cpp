@@ -1,13 +1,14 @@
 // Belmarro Salon: the front desk application. Start-up reads the command line,
 // settles where the salon's data lives and hands over to the splash screen.
 
-#include "app/runtime.h"
-#include "app/salon.h"
-#include "app/screen.h"
-#include "app/splash_screen.h"
 #include "data/error.h"
+#include "data/password.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
+#include "runtime/runtime.h"
+#include "runtime/salon.h"
+#include "runtime/screen.h"
+#include "screens/shell/splash_screen.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -36,7 +37,7 @@ bool hasDisplay()
 // lost the recovery code. Prints a fresh code once and stores only its hash.
 int issueRecoveryCode(const QString& username)
 {
-    const QString code = salon::data::newRecoveryCode();
+    const QString code = salon::data::secret::newRecoveryCode();
     if (!salon::data::issueRecoveryCode(username, code)) {
         err() << "No account is named \"" << username << "\"." << Qt::endl;
         return 1;
@@ -77,6 +78,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
+        // The usage line names the program from the application's arguments.
+        QCoreApplication app(argc, argv);
         QTextStream(stdout) << parser.helpText();
         return 0;
     }
@@ -86,12 +89,13 @@ int main(int argc, char* argv[])
     }
 
     try {
-        salon::data::setLocation(salon::data::resolveLocation(arguments));
+        salon::data::setLocation(salon::data::resolveLocation(
+            parser.isSet(databaseOption) ? std::optional(parser.value(databaseOption)) : std::nullopt));
         if (parser.isSet(recoveryOption)) {
             QCoreApplication app(argc, argv);
             return issueRecoveryCode(parser.value(recoveryOption));
         }
-    } catch (const salon::Error& error) {
+    } catch (const salon::data::DatabaseError& error) {
         err() << error.description() << Qt::endl;
         return 2;
     }

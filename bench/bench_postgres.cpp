@@ -10,6 +10,7 @@
 #include "bench/bench_common.h"
 
 #include "data/salon_db.h"
+#include "data/schema.h"
 #include "data/settings.h"
 
 #include <QCoreApplication>

@@ -6,15 +6,13 @@
 // With --visit-all it only shows every screen once and ends at once, so a
 // launcher can read the process's peak resident memory.
 
-#include "app/home_screen.h"
-#include "app/message_box.h"
-#include "app/runtime.h"
-#include "app/screen.h"
-#include "app/splash_screen.h"
 #include "bench/bench_common.h"
 #include "bench/first_paint.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
+#include "runtime/message_box.h"
+#include "runtime/runtime.h"
+#include "runtime/screen.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
@@ -25,6 +23,8 @@
 #include "screens/info/about_page.h"
 #include "screens/info/contact_page.h"
 #include "screens/info/service_page.h"
+#include "screens/shell/home_screen.h"
+#include "screens/shell/splash_screen.h"
 
 #include <QApplication>
 #include <QEventLoop>

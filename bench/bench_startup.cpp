@@ -2,11 +2,11 @@
 // settled, the look applied and the splash screen Form1 shown. The process ends
 // the moment Form1's first frame is painted, so a launcher can time it whole.
 
-#include "app/runtime.h"
-#include "app/screen.h"
-#include "app/splash_screen.h"
 #include "bench/first_paint.h"
 #include "data/settings.h"
+#include "runtime/runtime.h"
+#include "runtime/screen.h"
+#include "screens/shell/splash_screen.h"
 
 #include <QApplication>
 
@@ -21,10 +21,7 @@ int main(int argc, char* argv[])
     bench::useOffscreenScreen(width, height);
 
     QCoreApplication::setApplicationName(QStringLiteral("belmarro"));
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    salon::data::setLocation(salon::data::resolveLocation(arguments));
+    salon::data::setLocation(salon::data::resolveLocation(std::nullopt));
 
     QApplication app(argc, argv);
     salon::runtime::applyLook();

@@ -12,6 +12,7 @@
 
 #include "data/password.h"
 #include "data/salon_db.h"
+#include "data/schema.h"
 #include "data/settings.h"
 
 #include <QCoreApplication>

@@ -1,13 +1,22 @@
 #include "data/connection.h"
 
+#include "data/schema.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSqlRecord>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -53,6 +62,24 @@ void markSchemaDone(const QString& key)
 
 std::atomic<quint64> g_connectionCounter{0};
 
+// A new database holds customers' names and contacts and the password hashes:
+// it is created readable by its owner only. SQLite gives its -wal and -shm
+// files the database file's permissions, so they follow. Another process may
+// create the file at the same moment; then its file (and permissions) stand.
+void createPrivateFile(const Location& location)
+{
+    const QByteArray path = QFile::encodeName(location.sqlitePath);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno != EEXIST)
+        throw DatabaseError(errnum::CannotConnect,
+                            QStringLiteral("Cannot create the salon database at %1: %2")
+                                .arg(location.display(), QString::fromLocal8Bit(strerror(errno))));
+}
+
 } // namespace
 
 PostgresParams postgresParams(const QString& url)
@@ -65,8 +92,9 @@ PostgresParams postgresParams(const QString& url)
     shownQuery.removeAllQueryItems(QStringLiteral("password"));
     shown.setQuery(shownQuery);
     const auto refuse = [&](const QString& why) {
-        return Error(errnum::BadLocation, QStringLiteral("Cannot use the database URL %1: %2")
-                                              .arg(parsed.isValid() ? shown.toString() : QStringLiteral("given"), why));
+        return DatabaseError(errnum::BadLocation,
+                             QStringLiteral("Cannot use the database URL %1: %2")
+                                 .arg(parsed.isValid() ? shown.toString() : QStringLiteral("given"), why));
     };
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || (scheme != u"postgresql" && scheme != u"postgres"))
@@ -140,7 +168,7 @@ void configureDatabase(QSqlDatabase& db, const Location& location)
     db.setConnectOptions(params.options);
 }
 
-Error databaseError(const QString& lead, const Location& location, const QSqlError& error, int fallback)
+DatabaseError databaseError(const QString& lead, const Location& location, const QSqlError& error, int fallback)
 {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
@@ -149,7 +177,7 @@ Error databaseError(const QString& lead, const Location& location, const QSqlErr
         text = QStringLiteral("unknown error");
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric);
-    return Error(numeric ? code : fallback, QStringLiteral("%1 at %2: %3").arg(lead, location.display(), text));
+    return DatabaseError(numeric ? code : fallback, QStringLiteral("%1 at %2: %3").arg(lead, location.display(), text));
 }
 
 // An open QSqlDatabase with the statements prepared on it. Normally the
@@ -202,15 +230,16 @@ Connection::Connection(const Location& location, Source source)
         const QFileInfo file(location.sqlitePath);
         if (!file.exists()) {
             if (!file.absoluteDir().exists())
-                throw Error(errnum::BadLocation,
-                            QStringLiteral("Cannot open the salon database at %1: the folder %2 does not exist")
-                                .arg(location.display(), QDir::toNativeSeparators(file.absolutePath())));
+                throw DatabaseError(errnum::BadLocation,
+                                    QStringLiteral("Cannot open the salon database at %1: the folder %2 does not exist")
+                                        .arg(location.display(), QDir::toNativeSeparators(file.absolutePath())));
+            createPrivateFile(location);
             needSchema = true;
         } else if (!file.isWritable()) {
             // SQLite would open it read-only and create its shared-memory file
             // with the same read-only permissions; left behind, that file keeps
             // every later write failing even once the database is writable again.
-            throw Error(
+            throw DatabaseError(
                 errnum::CannotConnect,
                 QStringLiteral("Cannot open the salon database at %1: the file is read-only").arg(location.display()));
         }
@@ -221,9 +250,10 @@ Connection::Connection(const Location& location, Source source)
     m_session->key = key;
     m_session->db = QSqlDatabase::addDatabase(QString::fromLatin1(m_dialect->driver), m_session->name);
     if (!m_session->db.isValid())
-        throw Error(errnum::CannotConnect,
-                    QStringLiteral("Cannot open the salon database at %1: the Qt SQL driver %2 is not installed")
-                        .arg(location.display(), QString::fromLatin1(m_dialect->driver)));
+        throw DatabaseError(
+            errnum::CannotConnect,
+            QStringLiteral("Cannot open the salon database at %1: the Qt SQL driver %2 is not installed")
+                .arg(location.display(), QString::fromLatin1(m_dialect->driver)));
     configureDatabase(m_session->db, location);
     if (!m_session->db.open())
         throw databaseError(QStringLiteral("Cannot open the salon database"), location, m_session->db.lastError(),
@@ -299,9 +329,11 @@ void Connection::exec(const QString& sql)
 void Connection::fail(const QSqlError& error)
 {
     m_healthy = false;
-    throw databaseError(m_opening ? QStringLiteral("Cannot open the salon database")
-                                  : QStringLiteral("Cannot use the salon database"),
-                        m_location, error, m_opening ? errnum::CannotConnect : errnum::StatementFailed);
+    const DatabaseError failure = databaseError(
+        m_opening ? QStringLiteral("Cannot open the salon database") : QStringLiteral("Cannot use the salon database"),
+        m_location, error, m_opening ? errnum::CannotConnect : errnum::StatementFailed);
+    throw DatabaseError(failure.number(), failure.description(),
+                        m_dialect->uniqueViolationCodes.contains(error.nativeErrorCode()));
 }
 
 WriteTransaction::WriteTransaction(Connection& connection)
@@ -319,7 +351,7 @@ WriteTransaction::~WriteTransaction()
     m_connection.discard();
     try {
         m_connection.exec(QStringLiteral("ROLLBACK"));
-    } catch (const Error&) {
+    } catch (const DatabaseError&) {
         // The connection is being thrown away; its transaction goes with it.
     }
 }
@@ -333,7 +365,7 @@ void WriteTransaction::commit()
         m_connection.discard();
         try {
             m_connection.exec(QStringLiteral("ROLLBACK"));
-        } catch (const Error&) {
+        } catch (const DatabaseError&) {
         }
         throw;
     }
@@ -343,6 +375,54 @@ void WriteTransaction::rollback()
 {
     m_open = false;
     m_connection.exec(QStringLiteral("ROLLBACK"));
+}
+
+namespace {
+
+// Binds `values` to a prepared statement in placeholder order.
+QSqlQuery& prepared(Connection& connection, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery& query = connection.prepare(sql);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(static_cast<int>(i), values.at(i));
+    return query;
+}
+
+} // namespace
+
+int write(const QString& sql, const QVariantList& values)
+{
+    return withConnection([&](Connection& connection) {
+        WriteTransaction transaction(connection);
+        QSqlQuery& query = prepared(connection, sql, values);
+        connection.exec(query);
+        const int changed = query.numRowsAffected();
+        query.finish();
+        transaction.commit();
+        return changed;
+    });
+}
+
+std::optional<QVariantList> readRow(const QString& sql, const QVariantList& values)
+{
+    return withConnection([&](Connection& connection) {
+        QSqlQuery& query = prepared(connection, sql, values);
+        connection.exec(query);
+        std::optional<QVariantList> row;
+        if (query.next()) {
+            row.emplace();
+            const int columns = query.record().count();
+            for (int i = 0; i < columns; ++i)
+                row->append(query.value(i));
+        }
+        query.finish();
+        return row;
+    });
+}
+
+void ensureSchema()
+{
+    withConnection([](Connection&) {});
 }
 
 } // namespace salon::data

@@ -8,7 +8,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <QVariantList>
+
 #include <memory>
+#include <optional>
 
 namespace salon::data {
 
@@ -21,7 +24,7 @@ struct PostgresParams {
     QString options; // further libpq keywords, in QPSQL's "key='value';..." form
 };
 
-// Splits "postgresql://user@host:port/dbname?key=value". Throws salon::Error
+// Splits "postgresql://user@host:port/dbname?key=value". Throws DatabaseError
 // for a URL carrying a password or one it does not understand.
 PostgresParams postgresParams(const QString& url);
 
@@ -31,7 +34,7 @@ void configureDatabase(QSqlDatabase& db, const Location& location);
 
 // "Cannot open the salon database at LOCATION: driver text" with the driver's
 // code as number when it is numeric, `fallback` otherwise.
-Error databaseError(const QString& lead, const Location& location, const QSqlError& error, int fallback);
+DatabaseError databaseError(const QString& lead, const Location& location, const QSqlError& error, int fallback);
 
 struct Session;
 
@@ -49,7 +52,6 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    const Location& location() const { return m_location; }
     const Dialect& dialect() const { return *m_dialect; }
 
     // A prepared statement, kept for as long as the connection lives.
@@ -108,7 +110,7 @@ auto withConnection(Op&& op)
         Connection connection(where);
         try {
             return op(connection);
-        } catch (const Error&) {
+        } catch (const DatabaseError&) {
             connection.discard();
             if (!connection.retryable())
                 throw;
@@ -125,5 +127,15 @@ auto withConnection(Op&& op)
         throw;
     }
 }
+
+// The two ways every table operation reaches the database. Values travel only
+// as bound parameters, in the order of the statement's placeholders.
+
+// Runs one statement that changes rows in a write transaction of its own and
+// returns how many rows it changed.
+int write(const QString& sql, const QVariantList& values);
+
+// Runs a query and returns its first row, or nothing when it has none.
+std::optional<QVariantList> readRow(const QString& sql, const QVariantList& values);
 
 } // namespace salon::data

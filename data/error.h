@@ -4,36 +4,41 @@
 
 #include <stdexcept>
 
-namespace salon {
+namespace salon::data {
 
-// The one error type of the application: a number and a description, as the
-// uncaught-error path and the screens' own database messages show them.
-class Error : public std::runtime_error {
+// A failure of the salon database: it could not be found, opened or reached,
+// or a statement failed. Raised only by the data layer's location, connection
+// and statement code; the screens catch it around their data calls and report
+// it, and nothing else is ever reported to the user as a database failure.
+class DatabaseError : public std::runtime_error {
 public:
-    Error(int number, const QString& description)
+    DatabaseError(int number, const QString& description, bool uniqueViolation = false)
         : std::runtime_error(description.toStdString())
         , m_number(number)
         , m_description(description)
+        , m_uniqueViolation(uniqueViolation)
     {
     }
 
+    // The driver's own code (SQLite's result code, e.g. 26 "file is not a
+    // database", or PostgreSQL's SQLSTATE when it is all digits, e.g. 23505),
+    // else one of errnum below.
     int number() const { return m_number; }
     const QString& description() const { return m_description; }
+    // A UNIQUE index refused the row (e.g. a user name that is taken).
+    bool isUniqueViolation() const { return m_uniqueViolation; }
 
 private:
     int m_number;
     QString m_description;
+    bool m_uniqueViolation;
 };
 
-// Numbers of the errors raised when the database driver gives no numeric code
-// of its own. Driver failures otherwise carry the driver's code: SQLite's result
-// code (e.g. 26 "file is not a database") or PostgreSQL's SQLSTATE when it is
-// all digits (e.g. 23505).
+// Numbers of the failures for which the driver gives no numeric code.
 namespace errnum {
 inline constexpr int BadLocation = 9001;     // --database / BELMARRO_DATABASE refused, or a missing folder
 inline constexpr int CannotConnect = 9002;   // the database could not be opened or reached
 inline constexpr int StatementFailed = 9003; // a statement failed without a numeric code
-inline constexpr int Crypto = 9004;          // libsodium could not start or hash (e.g. out of memory)
 } // namespace errnum
 
-} // namespace salon
+} // namespace salon::data

@@ -1,8 +1,9 @@
 #include "data/password.h"
 
-#include "data/error.h"
-
 #include <sodium.h>
+
+#include <new>
+#include <stdexcept>
 
 namespace salon::data::secret {
 
@@ -17,11 +18,18 @@ namespace {
 constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
 constexpr size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
+// Letters and digits that cannot be mistaken for one another when read aloud
+// or copied from paper: no 0/O, no 1/I/L.
+constexpr char kCodeAlphabet[] = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
+constexpr int kCodeGroups = 4;
+constexpr int kCodeGroupLength = 4;
+
+// libsodium's start-up, once per process, for hashing and random codes alike.
 void ensureSodium()
 {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
-        throw Error(errnum::Crypto, QStringLiteral("Cannot start the password library (libsodium)"));
+        throw std::runtime_error("Cannot start the password library (libsodium)");
 }
 
 } // namespace
@@ -33,7 +41,7 @@ QByteArray hash(const QString& secret)
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()), kOpsLimit, kMemLimit) !=
         0)
-        throw Error(errnum::Crypto, QStringLiteral("Cannot hash the password: not enough memory"));
+        throw std::bad_alloc(); // its only failure: the 64 MiB it works in
     return QByteArray(out);
 }
 
@@ -63,6 +71,20 @@ QString normaliseRecoveryCode(const QString& code)
             normal.append(c);
     }
     return normal.toUpper();
+}
+
+QString newRecoveryCode()
+{
+    ensureSodium();
+    constexpr auto alphabetSize = static_cast<uint32_t>(sizeof(kCodeAlphabet) - 1);
+    QString code;
+    for (int group = 0; group < kCodeGroups; ++group) {
+        if (group > 0)
+            code.append(u'-');
+        for (int i = 0; i < kCodeGroupLength; ++i)
+            code.append(QLatin1Char(kCodeAlphabet[randombytes_uniform(alphabetSize)]));
+    }
+    return code;
 }
 
 } // namespace salon::data::secret

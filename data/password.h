@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-// Hashing of passwords and recovery codes with libsodium's Argon2id.
+// Hashing of passwords and recovery codes with libsodium's Argon2id, and the
+// recovery codes themselves. A failure to start libsodium throws
+// std::runtime_error; a hash that cannot get its memory throws std::bad_alloc.
 namespace salon::data::secret {
 
 // The text crypto_pwhash_str makes of `secret` (UTF-8) at the interactive
@@ -19,5 +21,10 @@ bool needsRehash(const QByteArray& stored);
 // A recovery code as compared: without dashes and spaces, in capitals, so
 // "abcd-efgh" and "ABCDEFGH" are the same code.
 QString normaliseRecoveryCode(const QString& code);
+
+// A fresh recovery code: 16 characters from an alphabet without look-alike
+// characters, in four groups of four ("ABCD-EFGH-JKLM-NPQR"), from libsodium's
+// random source.
+QString newRecoveryCode();
 
 } // namespace salon::data::secret

@@ -6,13 +6,14 @@
 
 // The salon's table operations. Each one opens its own connection to the
 // configured location (settings.h), does its work and closes it again before
-// it returns; typed values travel as bound parameters only. Every failure
-// throws salon::Error (data/error.h) whose description names the location.
+// it returns; typed values travel as bound parameters only. Every database
+// failure throws DatabaseError (data/error.h) whose description names the
+// location.
 namespace salon::data {
 
 // --- accounts (users) ---
 
-// True when any account with exactly this user name has this password.
+// True when the account with exactly this user name has this password.
 // Re-hashes the stored password when its hashing limits are out of date.
 bool findAccount(const QString& username, const QString& password);
 
@@ -23,13 +24,13 @@ enum class AddAccountResult { Added, NameTaken };
 AddAccountResult addAccount(const QString& username, const QString& password, const QString& recoveryCode);
 
 enum class ResetResult { Reset, UserNotFound, CodeMismatch };
-// Finds the first account with this user name, checks the recovery code against
+// Finds the account with this user name, checks the recovery code against
 // it and, when it matches, stores the new password and replaces the code with
 // `newRecoveryCode`. Nothing changes unless the result is Reset.
 ResetResult resetPassword(const QString& username, const QString& recoveryCode, const QString& newPassword,
                           const QString& newRecoveryCode);
 
-// Gives the first account with this user name a fresh recovery code (for the
+// Gives the account with this user name a fresh recovery code (for the
 // administrator's command line). Returns false when no such account exists.
 bool issueRecoveryCode(const QString& username, const QString& recoveryCode);
 
@@ -60,16 +61,5 @@ void addPayment(const QString& nameOnCard, const QString& amount, const QString&
 // Keeps the last four characters of a card number and replaces every other one
 // with "*"; four characters or fewer become all "*".
 QString maskCardNumber(const QString& cardNumber);
-
-// --- recovery codes ---
-
-// A fresh recovery code: 16 characters from an alphabet without look-alike
-// characters, in four groups of four ("ABCD-EFGH-JKLM-NPQR"), from libsodium's
-// random source.
-QString newRecoveryCode();
-
-// Makes sure the database at the configured location exists with its tables.
-// The table operations call it themselves; start-up may call it to fail early.
-void ensureSchema();
 
 } // namespace salon::data

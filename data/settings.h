@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace salon::data {
 
 // Where the salon's data lives: a SQLite file (the default, one computer) or a
@@ -21,16 +23,18 @@ inline constexpr const char* kDatabaseEnv = "BELMARRO_DATABASE";
 // The file name of the default SQLite database in the user's data folder.
 inline constexpr const char* kDefaultFileName = "Vudado.db";
 
-// Turns "PATH" or "postgresql://..." into a Location. Throws salon::Error for a
+// Turns "PATH" or "postgresql://..." into a Location. Throws DatabaseError for a
 // URL that carries a password or is not understood.
 Location parseLocation(const QString& pathOrUrl);
 
-// The location from --database, else BELMARRO_DATABASE, else the default file
-// in QStandardPaths::AppDataLocation. `arguments` is the command line.
-Location resolveLocation(const QStringList& arguments);
+// The location from --database (its value, when the option was given), else
+// BELMARRO_DATABASE, else the default file in QStandardPaths::AppDataLocation,
+// whose folder is created owner-only when it is missing.
+Location resolveLocation(const std::optional<QString>& databaseOption);
 
-// The location every table operation uses.
+// The location every table operation uses: set once at start-up, handed out as
+// a copy. Unset, it is resolved from the environment on first use.
 void setLocation(const Location& location);
-const Location& location();
+Location location();
 
 } // namespace salon::data

@@ -1,11 +1,12 @@
 #include "screens/accounts/login_screen.h"
 
-#include "app/home_screen.h"
-#include "app/message_box.h"
-#include "app/text.h"
 #include "data/salon_db.h"
+#include "runtime/message_box.h"
+#include "runtime/text.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
+#include "screens/common/with_database.h"
+#include "screens/shell/home_screen.h"
 
 namespace salon {
 
@@ -102,17 +103,19 @@ void Form3::Command1_Click()
         return;
     }
 
-    // 2. The lookup, the answer and the home screen: any failure among them is
-    //    reported here and the login screen stays usable.
-    withDatabase([&] {
-        if (!data::findAccount(username, password)) {
-            msgBox(QStringLiteral("Invalid username or password."), MsgError, QStringLiteral("Login Failed"));
-            return;
-        }
-        msgBox(QStringLiteral("Login successful!"), MsgInformation, QStringLiteral("Success"));
-        // The login screen stays loaded beneath the home screen.
-        showWithoutClosing<Form2>();
-    });
+    // 2. The lookup: a database failure is reported and the screen stays as typed.
+    bool found = false;
+    if (!withDatabase([&] { found = data::findAccount(username, password); }))
+        return;
+
+    // 3. The answer and, on success, the home screen.
+    if (!found) {
+        msgBox(QStringLiteral("Invalid username or password."), MsgError, QStringLiteral("Login Failed"));
+        return;
+    }
+    msgBox(QStringLiteral("Login successful!"), MsgInformation, QStringLiteral("Success"));
+    // The login screen stays loaded beneath the home screen.
+    showWithoutClosing<Form2>();
 }
 
 } // namespace salon

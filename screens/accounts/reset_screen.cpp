@@ -1,10 +1,12 @@
 #include "screens/accounts/reset_screen.h"
 
-#include "app/message_box.h"
-#include "app/text.h"
+#include "data/password.h"
 #include "data/salon_db.h"
+#include "runtime/message_box.h"
+#include "runtime/text.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/recovery_code.h"
+#include "screens/common/with_database.h"
 
 namespace salon {
 
@@ -97,12 +99,9 @@ void Form5::Command2_Click()
 
     // 2. Check the code and, when it matches, store the password and the
     //    account's next code together.
-    QString nextCode;
+    const QString nextCode = data::secret::newRecoveryCode();
     auto result = data::ResetResult::UserNotFound;
-    if (!withDatabase([&] {
-            nextCode = data::newRecoveryCode();
-            result = data::resetPassword(username, code, newPassword, nextCode);
-        }))
+    if (!withDatabase([&] { result = data::resetPassword(username, code, newPassword, nextCode); }))
         return;
 
     // 3. Tell the user what happened; a reset shows the new code once.

@@ -1,11 +1,13 @@
 #include "screens/accounts/signup_screen.h"
 
-#include "app/home_screen.h"
-#include "app/message_box.h"
-#include "app/text.h"
+#include "data/password.h"
 #include "data/salon_db.h"
+#include "runtime/message_box.h"
+#include "runtime/text.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/recovery_code.h"
+#include "screens/common/with_database.h"
+#include "screens/shell/home_screen.h"
 
 namespace salon {
 
@@ -88,12 +90,9 @@ void Form4::Command1_Click()
 
     // 2. Store the account with a fresh recovery code; a name already taken
     //    stores nothing.
-    QString code;
+    const QString code = data::secret::newRecoveryCode();
     auto result = data::AddAccountResult::NameTaken;
-    if (!withDatabase([&] {
-            code = data::newRecoveryCode();
-            result = data::addAccount(username, password, code);
-        }))
+    if (!withDatabase([&] { result = data::addAccount(username, password, code); }))
         return;
     if (result == data::AddAccountResult::NameTaken) {
         msgBox(QStringLiteral("That user name is already taken."), MsgWarning, QStringLiteral("Input Required"));

@@ -1,9 +1,10 @@
 #include "screens/bookings/booking_screen.h"
 
-#include "app/message_box.h"
-#include "app/text.h"
 #include "data/salon_db.h"
+#include "runtime/message_box.h"
+#include "runtime/text.h"
 #include "screens/bookings/payment_screen.h"
+#include "screens/common/with_database.h"
 
 #include <array>
 

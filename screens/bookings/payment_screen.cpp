@@ -1,8 +1,9 @@
 #include "screens/bookings/payment_screen.h"
 
-#include "app/home_screen.h"
-#include "app/message_box.h"
 #include "data/salon_db.h"
+#include "runtime/message_box.h"
+#include "screens/common/with_database.h"
+#include "screens/shell/home_screen.h"
 
 namespace salon {
 

@@ -1,9 +1,9 @@
 #include "screens/bookings/search_screen.h"
 
-#include "app/home_screen.h"
-#include "app/message_box.h"
 #include "data/error.h"
 #include "data/salon_db.h"
+#include "runtime/message_box.h"
+#include "screens/shell/home_screen.h"
 
 namespace salon {
 
@@ -102,21 +102,23 @@ void Form9::build(Form& f)
 // Search: shows the first booking under the name exactly as typed.
 void Form9::Command1_Click()
 {
+    const QString name = textBox("Text1").text();
+    std::optional<data::Booking> booking;
     try {
-        const QString name = textBox("Text1").text();
-        const std::optional<data::Booking> booking = data::findFirstBooking(name);
-        if (!booking) {
-            msgBox(QStringLiteral("No data found for customer  ") + name, MsgPlain);
-            return; // the labels keep the last booking shown
-        }
-        label("Label13").setText(booking->name);
-        label("Label14").setText(booking->style);
-        // An age the row holds no value for shows empty: the booking was still found.
-        label("Label17").setText(booking->age ? QString::number(*booking->age) : QString());
-        label("Label18").setText(booking->contact);
-    } catch (const salon::Error& error) {
+        booking = data::findFirstBooking(name);
+    } catch (const data::DatabaseError& error) {
         msgBox(QStringLiteral("An error occurred: ") + error.description(), MsgPlain);
+        return;
     }
+    if (!booking) {
+        msgBox(QStringLiteral("No data found for customer  ") + name, MsgPlain);
+        return; // the labels keep the last booking shown
+    }
+    label("Label13").setText(booking->name);
+    label("Label14").setText(booking->style);
+    // An age the row holds no value for shows empty: the booking was still found.
+    label("Label17").setText(booking->age ? QString::number(*booking->age) : QString());
+    label("Label18").setText(booking->contact);
 }
 
 } // namespace salon

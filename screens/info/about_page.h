@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/screen.h"
+#include "runtime/screen.h"
 
 namespace salon {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/controls.h"
+#include "runtime/controls.h"
 
 namespace salon {
 

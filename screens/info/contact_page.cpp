@@ -1,8 +1,8 @@
 #include "screens/info/contact_page.h"
 
-#include "app/home_screen.h"
-#include "app/salon.h"
+#include "runtime/salon.h"
 #include "screens/info/back_link.h"
+#include "screens/shell/home_screen.h"
 
 namespace salon {
 

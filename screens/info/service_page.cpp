@@ -1,7 +1,7 @@
 #include "screens/info/service_page.h"
 
-#include "app/home_screen.h"
 #include "screens/info/back_link.h"
+#include "screens/shell/home_screen.h"
 
 namespace salon {
 

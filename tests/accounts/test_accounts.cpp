@@ -2,11 +2,11 @@
 // resetting a password with that code, driven through their real controls on
 // a temporary database.
 
-#include "app/home_screen.h"
 #include "data/salon_db.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
+#include "screens/shell/home_screen.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>

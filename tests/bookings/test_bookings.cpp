@@ -1,10 +1,11 @@
 // The road from "BOOK" to a paid booking: the booking screen with its service
 // prices, the payment screen with its amount, and what each stores.
 
-#include "app/home_screen.h"
 #include "data/salon_db.h"
+#include "data/schema.h"
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/payment_screen.h"
+#include "screens/shell/home_screen.h"
 #include "tests/support/test_support.h"
 
 #include <QPointer>

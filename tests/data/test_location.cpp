@@ -12,9 +12,13 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -89,8 +93,8 @@ private slots:
         try {
             salon::data::parseLocation(text);
             QFAIL("accepted");
-        } catch (const salon::Error& error) {
-            QCOMPARE(error.number(), salon::errnum::BadLocation);
+        } catch (const DatabaseError& error) {
+            QCOMPARE(error.number(), salon::data::errnum::BadLocation);
             QVERIFY2(error.description().contains(mentions), qPrintable(error.description()));
             QVERIFY(!error.description().contains(QStringLiteral("secret")));
         }
@@ -109,26 +113,28 @@ private slots:
 
     void resolveLocation_data()
     {
-        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("option"); // "-" when --database was not given
         QTest::addColumn<QString>("environment");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("option") << QStringList{"salon", "--database", "/a.db"} << ""
+        QTest::newRow("option") << "/a.db"
+                                << ""
                                 << "/a.db";
-        QTest::newRow("option with =") << QStringList{"salon", "--database=/b.db"} << ""
-                                       << "/b.db";
-        QTest::newRow("option beats environment") << QStringList{"salon", "--database=/b.db"} << "/e.db"
+        QTest::newRow("option beats environment") << "/b.db"
+                                                  << "/e.db"
                                                   << "/b.db";
-        QTest::newRow("environment") << QStringList{"salon"} << "/e.db"
+        QTest::newRow("environment") << "-"
+                                     << "/e.db"
                                      << "/e.db";
     }
 
     void resolveLocation()
     {
-        QFETCH(QStringList, arguments);
+        QFETCH(QString, option);
         QFETCH(QString, environment);
         QFETCH(QString, expected);
         qputenv(kDatabaseEnv, environment.toUtf8());
-        const Location location = salon::data::resolveLocation(arguments);
+        const Location location =
+            salon::data::resolveLocation(option == u"-" ? std::nullopt : std::optional<QString>(option));
         qunsetenv(kDatabaseEnv);
         QCOMPARE(location.sqlitePath, expected);
     }
@@ -139,16 +145,31 @@ private slots:
         QCoreApplication::setApplicationName(QStringLiteral("belmarro-data-test"));
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QDir(folder).removeRecursively();
-        const Location location = salon::data::resolveLocation({QStringLiteral("salon")});
+        const Location location = salon::data::resolveLocation(std::nullopt);
         QCOMPARE(location.sqlitePath, QDir(folder).filePath(QString::fromLatin1(kDefaultFileName)));
         QVERIFY(QFileInfo(folder).isDir());
-        QDir(folder).removeRecursively();
-    }
 
-    void optionWithoutValueRefused()
-    {
-        QVERIFY_THROWS_EXCEPTION(salon::Error,
-                                 salon::data::resolveLocation({QStringLiteral("salon"), QStringLiteral("--database")}));
+        // The folder and a new database in it (with its write-ahead files) are
+        // the owner's alone: they hold customers' details and password hashes.
+        const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        QCOMPARE(QFileInfo(folder).permissions(), ownerOnly | QFile::ExeOwner | QFile::ExeUser);
+        ::umask(022);
+        setLocation(location);
+        findFirstBooking(QStringLiteral("nobody"));
+        {
+            // The write-ahead files exist while a connection is open.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+            db.setDatabaseName(location.sqlitePath);
+            QVERIFY(db.open());
+            QSqlQuery(QStringLiteral("SELECT COUNT(*) FROM \"Booking\""), db);
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                const QString file = location.sqlitePath + QLatin1String(suffix);
+                QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+                QCOMPARE(QFileInfo(file).permissions(), ownerOnly);
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        QDir(folder).removeRecursively();
     }
 
     // A place that cannot hold the database gives an error naming it, and
@@ -181,12 +202,12 @@ private slots:
             try {
                 addBooking(QStringLiteral("Ali"), QStringLiteral("Fade"), 30, QString());
                 QFAIL("no error");
-            } catch (const salon::Error& error) {
+            } catch (const DatabaseError& error) {
                 QVERIFY2(error.description().contains(where), qPrintable(error.description()));
                 QVERIFY(error.number() != 0);
             }
         }
-        QVERIFY_THROWS_EXCEPTION(salon::Error, findFirstBooking(QStringLiteral("Ali")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, findFirstBooking(QStringLiteral("Ali")));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
         if (kind == u"garbage") {
             QFile file(where);
@@ -230,7 +251,7 @@ private slots:
         QSet<QChar> seen;
         QSet<QString> codes;
         for (int i = 0; i < 300; ++i) {
-            const QString code = newRecoveryCode();
+            const QString code = secret::newRecoveryCode();
             QVERIFY2(format.match(code).hasMatch(), qPrintable(code));
             codes.insert(code);
             for (QChar c : code)

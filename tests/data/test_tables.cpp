@@ -6,6 +6,7 @@
 #include "data/error.h"
 #include "data/password.h"
 #include "data/salon_db.h"
+#include "data/schema.h"
 #include "data/settings.h"
 #include "tests/support/test_support.h"
 
@@ -401,7 +402,7 @@ private slots:
                     if (addAccount(QStringLiteral("Shared"), QStringLiteral("pw%1").arg(desk), QString()) ==
                         AddAccountResult::Added)
                         ++added;
-                } catch (const salon::Error& error) {
+                } catch (const DatabaseError& error) {
                     qWarning("%s", qPrintable(error.description()));
                     ++failures;
                 }

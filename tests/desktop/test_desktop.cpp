@@ -1,8 +1,6 @@
 // The screens as a keyboard or a screen reader meets them: the tab order each
 // layout table sets, and a name on every control a person can use.
 
-#include "app/home_screen.h"
-#include "app/splash_screen.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
@@ -13,6 +11,8 @@
 #include "screens/info/about_page.h"
 #include "screens/info/contact_page.h"
 #include "screens/info/service_page.h"
+#include "screens/shell/home_screen.h"
+#include "screens/shell/splash_screen.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>

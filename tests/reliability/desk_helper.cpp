@@ -74,7 +74,7 @@ int main(int argc, char** argv)
         if (args[1] == u"writer")
             runWriter(args[3], args[4].toInt());
         runDesk(args[3], args[4].toInt());
-    } catch (const Error& error) {
+    } catch (const salon::data::DatabaseError& error) {
         std::fprintf(stderr, "error %d: %s\n", error.number(), qPrintable(error.description()));
         return 1;
     }

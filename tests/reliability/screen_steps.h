@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/message_box.h"
 #include "data/settings.h"
+#include "runtime/message_box.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"

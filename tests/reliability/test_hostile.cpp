@@ -4,8 +4,9 @@
 // sign-up, login and reset. Each is stored and found exactly as typed (or
 // refused where a rule refuses it), and no other row changes.
 
-#include "app/text.h"
+#include "data/password.h"
 #include "data/salon_db.h"
+#include "runtime/text.h"
 #include "tests/reliability/screen_steps.h"
 
 using namespace salon;
@@ -49,7 +50,7 @@ void HostileTest::init()
     for (const QString& decoy : kDecoys)
         data::addBooking(decoy, QStringLiteral("Haircut"), 40, decoy);
     // One account only: each costs a password hash.
-    data::addAccount(QStringLiteral("x"), QStringLiteral("x"), data::newRecoveryCode());
+    data::addAccount(QStringLiteral("x"), QStringLiteral("x"), data::secret::newRecoveryCode());
 }
 
 void HostileTest::cleanup()

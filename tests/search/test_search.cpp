@@ -1,11 +1,12 @@
 // Finding and cancelling a customer's bookings: the search and cancellation
 // screens on a temporary database, and the home screen's links to them.
 
-#include "app/home_screen.h"
-#include "app/salon.h"
 #include "data/salon_db.h"
+#include "data/schema.h"
+#include "runtime/salon.h"
 #include "screens/bookings/cancel_screen.h"
 #include "screens/bookings/search_screen.h"
+#include "screens/shell/home_screen.h"
 #include "tests/support/test_support.h"
 
 #include <QSqlDatabase>

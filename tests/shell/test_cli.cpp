@@ -1,6 +1,7 @@
 // The command line of the application: the administrator's recovery codes,
 // the database setting, and a clear word when there is no display.
 
+#include "data/password.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
 
@@ -57,7 +58,7 @@ void CliTest::issuesARecoveryCodeThatResetsThePassword()
     QTemporaryDir dir;
     const QString database = dir.filePath(QStringLiteral("Vudado.db"));
     data::setLocation(data::parseLocation(database));
-    QCOMPARE(data::addAccount(QStringLiteral("alice"), QStringLiteral("old"), data::newRecoveryCode()),
+    QCOMPARE(data::addAccount(QStringLiteral("alice"), QStringLiteral("old"), data::secret::newRecoveryCode()),
              data::AddAccountResult::Added);
 
     const Run run = runApp(
@@ -70,9 +71,9 @@ void CliTest::issuesARecoveryCodeThatResetsThePassword()
 
     // The password is unchanged until the code is used, and the code works once.
     QVERIFY(data::findAccount(QStringLiteral("alice"), QStringLiteral("old")));
-    QCOMPARE(
-        data::resetPassword(QStringLiteral("alice"), code.captured(1), QStringLiteral("new"), data::newRecoveryCode()),
-        data::ResetResult::Reset);
+    QCOMPARE(data::resetPassword(QStringLiteral("alice"), code.captured(1), QStringLiteral("new"),
+                                 data::secret::newRecoveryCode()),
+             data::ResetResult::Reset);
     QVERIFY(data::findAccount(QStringLiteral("alice"), QStringLiteral("new")));
 
     // Only a hash is stored: the printed code is nowhere in the file.

@@ -2,15 +2,15 @@
 // the default instances, the uncaught-error path, the home screen and the
 // information pages.
 
-#include "app/home_screen.h"
-#include "app/runtime.h"
-#include "app/salon.h"
-#include "app/splash_screen.h"
-#include "data/error.h"
+#include "runtime/error.h"
+#include "runtime/runtime.h"
+#include "runtime/salon.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/info/about_page.h"
 #include "screens/info/contact_page.h"
 #include "screens/info/service_page.h"
+#include "screens/shell/home_screen.h"
+#include "screens/shell/splash_screen.h"
 #include "tests/support/test_support.h"
 
 #include <QPointer>
@@ -202,7 +202,7 @@ void ShellTest::uncaughtErrorEndsApplicationAfterMessage()
     int runs = 0;
     probe.onPress = [&] {
         ++runs;
-        throw salon::Error(3704, QStringLiteral("Operation is not allowed when the object is closed."));
+        throw salon::RuntimeError(3704, QStringLiteral("Operation is not allowed when the object is closed."));
     };
 
     click(probe, "Command1");

@@ -1,7 +1,7 @@
 #include "tests/support/test_support.h"
 
-#include "app/runtime.h"
 #include "data/settings.h"
+#include "runtime/runtime.h"
 
 #include <QApplication>
 #include <QLineEdit>

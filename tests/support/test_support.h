@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/message_box.h"
-#include "app/runtime.h"
-#include "app/screen.h"
+#include "runtime/message_box.h"
+#include "runtime/runtime.h"
+#include "runtime/screen.h"
 
 #include <QApplication>
 #include <QList>

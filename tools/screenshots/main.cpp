@@ -7,13 +7,11 @@
 // --width scales every picture down by the same factor, so that a maximised
 // screen comes out PIXELS wide (default 960); 1920 keeps the full size.
 
-#include "app/home_screen.h"
-#include "app/message_box.h"
-#include "app/runtime.h"
-#include "app/screen.h"
-#include "app/splash_screen.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
+#include "runtime/message_box.h"
+#include "runtime/runtime.h"
+#include "runtime/screen.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
@@ -24,6 +22,8 @@
 #include "screens/info/about_page.h"
 #include "screens/info/contact_page.h"
 #include "screens/info/service_page.h"
+#include "screens/shell/home_screen.h"
+#include "screens/shell/splash_screen.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/layout.h"
+#include "runtime/layout.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -125,11 +125,9 @@ public:
     ProgressBar(QWidget* parent, float min, float max);
     float value() const { return m_value; }
     void setValue(float value);
-    float min() const { return m_min; }
     float max() const { return m_max; }
 
 private:
-    float m_min;
     float m_max;
     float m_value;
 };

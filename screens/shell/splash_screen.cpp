@@ -1,4 +1,4 @@
-#include "app/splash_screen.h"
+#include "screens/shell/splash_screen.h"
 
 #include "screens/accounts/login_screen.h"
 

@@ -1,4 +1,4 @@
-#include "app/layout.h"
+#include "runtime/layout.h"
 
 #include <QApplication>
 #include <QHash>

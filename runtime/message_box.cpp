@@ -1,7 +1,6 @@
-#include "app/message_box.h"
+#include "runtime/message_box.h"
 
-#include "app/salon.h"
-#include "data/error.h"
+#include "runtime/salon.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -50,22 +49,6 @@ void setMessageBoxSeam(MessageBoxSeam* seam)
 void msgBox(const QString& text, int style, const QString& title)
 {
     g_seam->show({text, style, title.isEmpty() ? appTitle() : title});
-}
-
-} // namespace salon
-
-namespace salon {
-
-bool withDatabase(const std::function<void()>& work)
-{
-    try {
-        work();
-        return true;
-    } catch (const salon::Error& error) {
-        msgBox(QStringLiteral("Error connecting to the database: ") + error.description(), MsgError,
-               QStringLiteral("Database Error"));
-        return false;
-    }
 }
 
 } // namespace salon

@@ -6,8 +6,6 @@
 
 namespace salon {
 
-class Error;
-
 // Message box styles: the icon a box carries.
 enum MsgStyle : int { MsgPlain = 0, MsgError = 16, MsgWarning = 48, MsgInformation = 64 };
 
@@ -31,11 +29,5 @@ void setMessageBoxSeam(MessageBoxSeam* seam);
 // Shows a modal message with one OK button and returns when it is dismissed.
 // An empty title gives the application's title.
 void msgBox(const QString& text, int style = MsgPlain, const QString& title = {});
-
-// Runs a screen's database work. A failure is reported to the user ("Error
-// connecting to the database: " and the description, titled "Database Error")
-// and the screen carries on: returns false so that the handler can stop there,
-// with everything typed still in its boxes.
-bool withDatabase(const std::function<void()>& work);
 
 } // namespace salon

@@ -1,7 +1,7 @@
-#include "app/screen.h"
+#include "runtime/screen.h"
 
-#include "app/runtime.h"
-#include "data/error.h"
+#include "runtime/error.h"
+#include "runtime/runtime.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
@@ -293,7 +293,7 @@ void Screen::pressOnEnter(std::initializer_list<QLineEdit*> boxes, QAbstractButt
 
 void Screen::throwMissingControl(const char* name)
 {
-    throw salon::Error(424, QStringLiteral("Object required: %1").arg(QString::fromLatin1(name)));
+    throw RuntimeError(424, QStringLiteral("Object required: %1").arg(QString::fromLatin1(name)));
 }
 
 // --- Screens ----------------------------------------------------------------------------
@@ -315,27 +315,24 @@ void Screens::reset()
         screen->Unload();
     m_instances.clear();
     m_loadedScreens.clear();
-    m_loaded = 0;
 }
 
 void Screens::screenLoaded(Screen& screen)
 {
     m_loadedScreens.push_back(&screen);
-    ++m_loaded;
 }
 
 void Screens::screenUnloaded(Screen& screen)
 {
     std::erase(m_loadedScreens, &screen);
-    --m_loaded;
-    if (m_loaded > 0 || m_checkPending)
+    if (!m_loadedScreens.empty() || m_checkPending)
         return;
     // Look again once the current event is handled: a screen switch unloads
     // one screen before it shows the next.
     m_checkPending = true;
     QTimer::singleShot(0, [this] {
         m_checkPending = false;
-        if (m_loaded == 0 && m_onAllClosed)
+        if (m_loadedScreens.empty() && m_onAllClosed)
             m_onAllClosed();
     });
 }

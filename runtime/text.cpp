@@ -1,4 +1,4 @@
-#include "app/text.h"
+#include "runtime/text.h"
 
 #include <limits>
 

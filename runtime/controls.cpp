@@ -1,4 +1,4 @@
-#include "app/controls.h"
+#include "runtime/controls.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -225,7 +225,6 @@ Frame::Frame(QWidget* parent)
 
 ProgressBar::ProgressBar(QWidget* parent, float min, float max)
     : QProgressBar(parent)
-    , m_min(min)
     , m_max(max)
     , m_value(min)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/controls.h"
+#include "runtime/controls.h"
 
 #include <QPointer>
 #include <QString>
@@ -48,8 +48,6 @@ public:
     // A frame, and a Form that lays out the rows inside it.
     Form frame(const FrameRow& row);
 
-    QWidget* container() const { return m_container; }
-
 private:
     void place(QWidget* control, const char* name, const Twips& at, int tabIndex);
 
@@ -78,7 +76,7 @@ public:
     QWidget* window() const { return m_window; }
     const QString& formName() const { return m_formName; }
 
-    // The loaded screen's control of this name and kind; throws salon::Error
+    // The loaded screen's control of this name and kind; throws RuntimeError
     // (424, "Object required") when there is none.
     template <class T>
     T& control(const char* name) const
@@ -136,7 +134,6 @@ public:
         return static_cast<T&>(*slot);
     }
 
-    int loadedCount() const { return m_loaded; }
     std::vector<Screen*> loadedScreens() const;
     // Unloads every screen and forgets every instance (tests start afresh).
     void reset();
@@ -151,7 +148,6 @@ private:
 
     std::map<std::type_index, std::unique_ptr<Screen>> m_instances;
     std::vector<Screen*> m_loadedScreens;
-    int m_loaded = 0;
     bool m_checkPending = false;
     std::function<void()> m_onAllClosed;
 };

@@ -1,4 +1,4 @@
-#include "app/home_screen.h"
+#include "screens/shell/home_screen.h"
 
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/cancel_screen.h"

@@ -1,7 +1,7 @@
-#include "app/runtime.h"
+#include "runtime/runtime.h"
 
-#include "app/message_box.h"
-#include "data/error.h"
+#include "runtime/error.h"
+#include "runtime/message_box.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -36,7 +36,7 @@ void runHandler(const std::function<void()>& handler)
     try {
         handler();
         return;
-    } catch (const salon::Error& error) {
+    } catch (const RuntimeError& error) {
         number = error.number();
         description = error.description();
     } catch (const std::bad_alloc&) {
