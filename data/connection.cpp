@@ -261,7 +261,7 @@ Connection::Connection(const Location& location, Source source)
     for (const QString& statement : m_dialect->connectionSetup)
         exec(statement);
     if (needSchema) {
-        createSchema();
+        migrate(*this, m_location);
         markSchemaDone(key);
     }
     m_statements = 0;
@@ -276,16 +276,6 @@ Connection::~Connection()
         t_idle = std::move(m_session);
     else
         m_session->broken = !m_healthy;
-}
-
-void Connection::createSchema()
-{
-    for (const QString& statement : m_dialect->schemaPrologue)
-        exec(statement);
-    WriteTransaction transaction(*this);
-    for (const QString& statement : m_dialect->schema)
-        exec(statement);
-    transaction.commit();
 }
 
 QSqlQuery& Connection::prepare(const QString& sql)
@@ -418,11 +408,6 @@ std::optional<QVariantList> readRow(const QString& sql, const QVariantList& valu
         query.finish();
         return row;
     });
-}
-
-void ensureSchema()
-{
-    withConnection([](Connection&) {});
 }
 
 } // namespace salon::data

@@ -42,8 +42,8 @@ struct Session;
 // destructor. PostgreSQL: taken from (and given back to) this thread's idle
 // connection when one to the same location is kept, else opened here. A
 // connection that saw a failure is never given back. Opening also creates the
-// tables the first time this process uses the location (or when the SQLite
-// file is missing).
+// tables, or migrates them to this release's schema (schema.h), the first time
+// this process uses the location (or when the SQLite file is missing).
 class Connection {
 public:
     enum class Source { PoolOrNew, New };
@@ -70,7 +70,6 @@ public:
 
 private:
     [[noreturn]] void fail(const QSqlError& error);
-    void createSchema();
 
     Location m_location;
     const Dialect* m_dialect;

@@ -14,7 +14,8 @@ struct Dialect {
     QStringList connectionSetup;      // run once on every new connection
     QStringList schemaPrologue;       // run before the tables are created, outside a transaction
     QString beginWrite;               // starts a write transaction
-    QStringList schema;               // creates the tables, inside one write transaction
+    QStringList schemaLock;           // first in the schema transaction: keeps two desks from racing
+    QStringList schema;               // creates the tables of schema version 1
     QStringList uniqueViolationCodes; // native error codes of a UNIQUE index refusing a row
     bool forwardOnlyQueries;          // whether QSqlQuery::setForwardOnly suits the driver
 
