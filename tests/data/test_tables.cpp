@@ -114,7 +114,7 @@ private slots:
                       "eval \"$(tools/start-postgres.sh)\" to run the PostgreSQL tests");
             setLocation(parseLocation(url));
             // Start from the current table definitions.
-            rawQuery(QStringLiteral("DROP TABLE IF EXISTS \"users\", \"Booking\", \"Payment\""));
+            rawQuery(QStringLiteral("DROP TABLE IF EXISTS \"users\", \"Booking\", \"Payment\", \"schema_version\""));
             QSqlDatabase::removeDatabase(kRaw);
             ensureSchema();
         }

@@ -51,6 +51,7 @@ private slots:
     void issuesARecoveryCodeThatResetsThePassword();
     void refusesUnknownAccountAndPasswordInUrl();
     void explainsHowToRunWithoutADisplay();
+    void helpNamesTheProgramAndOptionsNeedValues();
 };
 
 void CliTest::issuesARecoveryCodeThatResetsThePassword()
@@ -106,6 +107,21 @@ void CliTest::explainsHowToRunWithoutADisplay()
     const Run run = runApp({}, bareEnvironment(dir.path()));
     QCOMPARE(run.exitCode, 2);
     QVERIFY(run.err.contains(QStringLiteral("xvfb-run")));
+}
+
+void CliTest::helpNamesTheProgramAndOptionsNeedValues()
+{
+    QTemporaryDir dir;
+    const Run help = runApp({QStringLiteral("--help")}, bareEnvironment(dir.path()));
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.out.startsWith(QStringLiteral("Usage: ") + QStringLiteral(BELMARRO_BINARY) + u' '),
+             qPrintable(help.out));
+
+    // The one parser reads --database: without a value it is a usage error,
+    // and nothing starts.
+    const Run missing = runApp({QStringLiteral("--database")}, bareEnvironment(dir.path()));
+    QCOMPARE(missing.exitCode, 2);
+    QVERIFY2(missing.err.contains(QStringLiteral("database")), qPrintable(missing.err));
 }
 
 QTEST_GUILESS_MAIN(CliTest)
