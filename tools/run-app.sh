@@ -17,11 +17,13 @@ exe=$build/app/belmarro
 stamp=$build/run-app.stamp
 log=$build/run-app-build.log
 
-# Up to date when the executable is there and no file of the tree (outside the
-# build folders and Git's own) changed since the last build made from here.
+# Up to date when the executable is there and no file it could be built from
+# changed since the last build made from here: anything in the tree except the
+# build folders, Git's own, the tests, the benchmarks and the documents.
 up_to_date() {
     [ -x "$exe" ] && [ -f "$stamp" ] &&
-        [ -z "$(find . \( -path ./.git -o -path './build*' \) -prune -o -type f -newer "$stamp" -print -quit)" ]
+        [ -z "$(find . \( -path ./.git -o -path './build*' -o -path ./tests -o -path ./bench -o -path ./docs \) -prune \
+            -o -type f ! -name '*.md' -newer "$stamp" -print -quit)" ]
 }
 
 if ! up_to_date; then
