@@ -14,13 +14,19 @@ packages=(
     fonts-crosextra-carlito fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-urw-base35
     # tests: a PostgreSQL server for the shared-database tests, a virtual display
     postgresql sqlite3 xvfb xauth desktop-file-utils
+    # the package's checks: AppStream metadata, Debian's package checker, the manual page
+    appstream lintian man-db groff-base
 )
 
+# One query for all of them: on a machine that has everything this is the whole
+# run, and tools/run-app.sh runs it before every start.
+declare -A installed=()
+while read -r status package; do
+    [ "$status" = ii ] && installed[$package]=1
+done < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$p")
-    fi
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -16,5 +16,7 @@ if [ ${#sources[@]} -gt 0 ]; then
     clang-format --dry-run --Werror "${sources[@]}"
 fi
 
-# Every test, the PostgreSQL ones against a throw-away local server.
+# Every test, the PostgreSQL ones against a throw-away local server whose
+# set-up messages go to a log rather than between the tests' lines.
+export BELMARRO_PG_LOG=${BELMARRO_PG_LOG:-$(cd "$build" && pwd)/postgres-setup.log}
 bash tools/with-postgres.sh ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

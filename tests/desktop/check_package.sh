@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured and built tree and checks what is
-# inside: the executable, the menu entry, every icon size, the declared
-# dependencies, and that the unpacked program starts (--version, no display).
+# inside: the executable, the menu entry, every icon size, the software-centre
+# metadata, the manual page, the declared dependencies, and that the unpacked
+# program starts (--version, no display). Debian's own checker, lintian, must
+# find nothing worse than an informational note.
 #
-#     check_package.sh BUILD_DIR VERSION
+#     check_package.sh BUILD_DIR VERSION SOURCE_DIR
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 version=$2
+source=$(cd "$3" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -44,6 +47,10 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 has() { grep -qx "\./$1" <<<"$contents" || fail "the package lacks /$1"; }
 has usr/bin/belmarro
 has usr/share/applications/belmarro.desktop
+has usr/share/metainfo/belmarro.metainfo.xml
+has usr/share/man/man1/belmarro.1.gz
+has usr/share/doc/belmarro/copyright
+has usr/share/doc/belmarro/changelog.gz
 for size in 16 24 32 48 64 128 256 512; do
     has "usr/share/icons/hicolor/${size}x${size}/apps/belmarro.png"
 done
@@ -75,6 +82,35 @@ if command -v desktop-file-validate >/dev/null; then
 else
     echo "warning: desktop-file-validate not installed (desktop-file-utils); entry not validated" >&2
 fi
+
+# The software-centre entry: valid, launching the menu entry above, its
+# release the package's version, its screenshots the README's pictures.
+metainfo="$root/usr/share/metainfo/belmarro.metainfo.xml"
+command -v appstreamcli >/dev/null || fail "appstreamcli is not installed (tools/install-deps.sh installs appstream)"
+# The component id is the menu entry's name, belmarro, as the desktop matches
+# the windows to belmarro.desktop; AppStream would rather have a reverse-DNS id
+# and says so, which is kept as a note here rather than a failure.
+appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info "$metainfo" ||
+    fail "appstreamcli rejects $metainfo"
+grep -q '<launchable type="desktop-id">belmarro.desktop</launchable>' "$metainfo" ||
+    fail "the metainfo does not launch belmarro.desktop"
+grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" ||
+    fail "the metainfo has no release $version with a date"
+while read -r picture; do
+    [ -f "$source/docs/screenshots/$picture" ] || fail "the metainfo shows $picture, which is not in docs/screenshots/"
+done < <(sed -n 's|.*<image[^>]*>.*/\([^/<]*\)</image>.*|\1|p' "$metainfo")
+
+# The manual page is the one in the tree, and formats without a warning.
+zcat "$root/usr/share/man/man1/belmarro.1.gz" | cmp -s - "$source/packaging/belmarro.1" ||
+    fail "the packaged manual page differs from packaging/belmarro.1"
+
+# Debian's package checker: errors and warnings fail (the man page's
+# formatting is among its checks).
+command -v lintian >/dev/null || fail "lintian is not installed (tools/install-deps.sh installs it)"
+lintian_status=0
+report=$(lintian --fail-on error,warning --info "$deb" 2>&1) || lintian_status=$?
+grep -v '^running with root privileges' <<<"$report" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian finds errors or warnings in $(basename "$deb")"
 
 # The unpacked program finds its libraries and starts.
 if missing=$(ldd "$root/usr/bin/belmarro" | grep 'not found'); then
