@@ -9,6 +9,8 @@
 #     tools/run-sanitizers.sh -L fast          # extra arguments go to ctest
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Lets ccache reuse objects between clones of the tree in other folders.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 root=$PWD
 build=${ASAN_BUILD_DIR:-build-asan}
 

@@ -3,6 +3,8 @@
 # every test, the PostgreSQL ones against a throw-away local server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Lets ccache reuse objects between clones of the tree in other folders.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 
 bash tools/install-deps.sh
 
