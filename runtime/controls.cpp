@@ -263,7 +263,8 @@ public:
         return cache;
     }
 
-    QPixmap picture(const QString& resource, const QSize& size)
+    // The picture at this size if it is made already, else a null pixmap.
+    QPixmap find(const QString& resource, const QSize& size)
     {
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
             if (it->resource == resource && it->pixmap.size() == size) {
@@ -271,6 +272,13 @@ public:
                 return it->pixmap;
             }
         }
+        return {};
+    }
+
+    QPixmap picture(const QString& resource, const QSize& size)
+    {
+        if (QPixmap found = find(resource, size); !found.isNull())
+            return found;
         const QPixmap pixmap = QPixmap::fromImage(decode(resource, size));
         m_entries.push_front({resource, pixmap});
         trim();
@@ -348,6 +356,12 @@ Image::Image(QWidget* parent, const QString& resource)
     // A JPEG has no transparent parts: the picture paints every pixel itself.
     m_opaque = reader.format() == "jpeg" || reader.format() == "jpg";
     setAttribute(Qt::WA_OpaquePaintEvent, m_opaque);
+    m_settled.setSingleShot(true);
+    m_settled.setInterval(150);
+    connect(&m_settled, &QTimer::timeout, this, [this] {
+        m_sizeHeld = true;
+        update();
+    });
 }
 
 void Image::paintEvent(QPaintEvent*)
@@ -358,11 +372,21 @@ void Image::paintEvent(QPaintEvent*)
     const QSize wanted = (QSizeF(size()) * ratio).toSize();
     if (wanted.isEmpty())
         return;
+    QPainter painter(this);
     if (m_scaled.size() != wanted) {
-        m_scaled = PictureCache::instance().picture(m_resource, wanted);
+        QPixmap ready = PictureCache::instance().find(m_resource, wanted);
+        if (ready.isNull() && !m_scaled.isNull() && !m_sizeHeld) {
+            // Resizing: the picture it had, stretched, costs a copy rather
+            // than a decode on every step of a drag.
+            m_settled.start();
+            painter.drawPixmap(rect(), m_scaled);
+            return;
+        }
+        m_sizeHeld = false;
+        m_settled.stop();
+        m_scaled = ready.isNull() ? PictureCache::instance().picture(m_resource, wanted) : ready;
         m_scaled.setDevicePixelRatio(ratio);
     }
-    QPainter painter(this);
     painter.drawPixmap(0, 0, m_scaled);
 }
 

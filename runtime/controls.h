@@ -101,7 +101,9 @@ private:
 // The picture is decoded at the size it is shown (a JPEG is decoded at a
 // reduced scale where it is shown smaller) and smoothed once per size; recent
 // sizes are kept for every Image of the same picture, so showing a screen
-// again or going back to a size costs no decoding.
+// again or going back to a size costs no decoding. While the window is being
+// resized, the picture it had is stretched to each new size, and the picture
+// is made afresh once the size has held for a moment.
 class Image : public QWidget {
     Q_OBJECT
 public:
@@ -117,6 +119,8 @@ private:
     QSize m_pictureSize;
     bool m_opaque = true;
     QPixmap m_scaled;
+    QTimer m_settled;        // runs while the size is changing
+    bool m_sizeHeld = false; // the size has held: make the picture for it
 };
 
 enum class ShapeKind { Rectangle, RoundedRectangle };

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace salon {
 
@@ -277,7 +278,8 @@ QSize Screen::openingSize() const
     const QSize frame(16, 48); // allowance for the title bar and borders
     const QSize room = screen->availableGeometry().size() - frame;
     const qreal factor = std::min<qreal>(1.0, fitFactor(m_extent, room));
-    return QSize(scaledLength(m_extent.width(), factor), scaledLength(m_extent.height(), factor));
+    return QSize(static_cast<int>(std::lround(m_extent.width() * factor)),
+                 static_cast<int>(std::lround(m_extent.height() * factor)));
 }
 
 QRect Screen::layoutArea() const
@@ -291,8 +293,14 @@ void Screen::layOut()
         return;
     const QSize client = m_window->size();
     const qreal factor = fitFactor(m_extent, client);
-    const QSize scaled(static_cast<int>(std::lround(m_extent.width() * factor)),
-                       static_cast<int>(std::lround(m_extent.height() * factor)));
+    QSize scaled(static_cast<int>(std::lround(m_extent.width() * factor)),
+                 static_cast<int>(std::lround(m_extent.height() * factor)));
+    // A window of the design's proportions but for the rounding of its size
+    // (an information page opened smaller) shows no one-pixel margin.
+    if (std::abs(client.width() - scaled.width()) <= 1)
+        scaled.setWidth(client.width());
+    if (std::abs(client.height() - scaled.height()) <= 1)
+        scaled.setHeight(client.height());
     QWidget* stage = m_window->stage();
     stage->setGeometry(
         QRect(QPoint((client.width() - scaled.width()) / 2, (client.height() - scaled.height()) / 2), scaled));
