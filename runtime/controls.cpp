@@ -13,7 +13,9 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <future>
 #include <list>
+#include <map>
 
 namespace salon {
 
@@ -275,11 +277,29 @@ public:
         return {};
     }
 
+    // Starts decoding the whole picture on another thread, so that it is
+    // ready, or nearly, when the picture is first painted: the window's
+    // creation, its fonts and the decoding then share the machine's cores.
+    void prefetch(const QString& resource)
+    {
+        if (m_prefetched.contains(resource))
+            return;
+        // Shown before at some size: a screen shown again finds it made.
+        for (const Entry& entry : m_entries) {
+            if (entry.resource == resource)
+                return;
+        }
+        m_prefetched.emplace(resource, std::async(std::launch::async, [resource] {
+                                           QImageReader reader(resource);
+                                           return reader.read();
+                                       }).share());
+    }
+
     QPixmap picture(const QString& resource, const QSize& size)
     {
         if (QPixmap found = find(resource, size); !found.isNull())
             return found;
-        const QPixmap pixmap = QPixmap::fromImage(decode(resource, size));
+        const QPixmap pixmap = QPixmap::fromImage(decode(resource, size, takePrefetched(resource)));
         m_entries.push_front({resource, pixmap});
         trim();
         return pixmap;
@@ -295,7 +315,8 @@ private:
     // reduced scale (libjpeg's 1/2, 1/4 or 1/8, no smaller than `size`); the
     // rest of the way is one bilinear pass, several times cheaper than
     // QImage's smooth scaling and as sharp for these factors.
-    static QImage decode(const QString& resource, const QSize& size)
+    static QImage decode(const QString& resource, const QSize& size,
+                         std::optional<std::shared_future<QImage>> prefetched)
     {
         QImageReader reader(resource);
         const QSize whole = reader.size();
@@ -306,10 +327,14 @@ private:
         while (jpeg && denominator < 8 && (whole.width() + 2 * denominator - 1) / (2 * denominator) >= size.width() &&
                (whole.height() + 2 * denominator - 1) / (2 * denominator) >= size.height())
             denominator *= 2;
-        if (denominator > 1)
+        QImage decoded;
+        if (denominator > 1) {
             reader.setScaledSize(QSize((whole.width() + denominator - 1) / denominator,
                                        (whole.height() + denominator - 1) / denominator));
-        const QImage decoded = reader.read();
+            decoded = reader.read();
+        } else {
+            decoded = prefetched ? prefetched->get() : reader.read();
+        }
         if (decoded.isNull() || decoded.size() == size)
             return decoded;
         QImage scaled(size, decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -341,7 +366,18 @@ private:
         }
     }
 
+    std::optional<std::shared_future<QImage>> takePrefetched(const QString& resource)
+    {
+        const auto it = m_prefetched.find(resource);
+        if (it == m_prefetched.end())
+            return std::nullopt;
+        std::shared_future<QImage> future = it->second;
+        m_prefetched.erase(it);
+        return future;
+    }
+
     std::list<Entry> m_entries;
+    std::map<QString, std::shared_future<QImage>> m_prefetched;
 };
 
 } // namespace
@@ -353,6 +389,7 @@ Image::Image(QWidget* parent, const QString& resource)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     QImageReader reader(resource);
     m_pictureSize = reader.size();
+    PictureCache::instance().prefetch(resource);
     // A JPEG has no transparent parts: the picture paints every pixel itself.
     m_opaque = reader.format() == "jpeg" || reader.format() == "jpg";
     setAttribute(Qt::WA_OpaquePaintEvent, m_opaque);
