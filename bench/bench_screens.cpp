@@ -1,6 +1,8 @@
 // The screens' reaction times, on Qt's offscreen platform at --screen=WxH:
 //   - for each of the twelve screens, Show() to its first painted frame, the
 //     first time in the process (cold) and again after Unload (warm, median);
+//   - the busiest screen's re-layout when its window is resized, to the
+//     frame at the new size (warm, median);
 //   - a click on "LOGIN" with a known account to the home screen's request to
 //     show (QEvent::Show of Form2's window), password check included.
 // With --visit-all it only shows every screen once and ends at once, so a
@@ -83,6 +85,32 @@ double showToFirstFrame(Screen& screen, bench::FirstPaintWatcher& watcher, QEven
         std::_Exit(3);
     }
     return bench::msSince(start);
+}
+
+// Resizes `screen`'s shown window to `size` and returns the milliseconds until
+// the frame at the new size is painted: the re-layout of every control, its
+// fonts and pictures, and the paint.
+double resizeToFrame(Screen& screen, QSize size, bench::FirstPaintWatcher& watcher, QEventLoop& loop)
+{
+    watcher.arm();
+    const auto start = bench::Clock::now();
+    screen.window()->resize(size);
+    if (loop.exec() != 0) {
+        std::fprintf(stderr, "%s painted no frame after a resize\n", qPrintable(screen.formName()));
+        std::_Exit(3);
+    }
+    return bench::msSince(start);
+}
+
+// The number of controls the layout table placed on a loaded screen.
+int controlCount(const Screen& screen)
+{
+    int count = 0;
+    for (const QObject* child : screen.window()->findChildren<QWidget*>()) {
+        const QString name = child->objectName();
+        count += !name.isEmpty() && name.back().isDigit() ? 1 : 0;
+    }
+    return count;
 }
 
 void unload(Screen& screen)
@@ -196,6 +224,43 @@ int main(int argc, char* argv[])
 
     if (!only.empty())
         return 0;
+
+    // Re-layout on a resize: the busiest screen (the most controls), restored
+    // from maximised and resized between the full screen and four fifths of
+    // it. Each size is shown once first, so the figure is the warm one: fonts
+    // and pictures at both sizes already made.
+    {
+        Screen* busiest = nullptr;
+        int most = -1;
+        std::string busiestName;
+        for (const ScreenEntry& screen : screens) {
+            Screen& instance = screen.instance();
+            instance.Show();
+            const int count = controlCount(instance);
+            unload(instance);
+            if (count > most) {
+                most = count;
+                busiest = &instance;
+                busiestName = screen.name;
+            }
+        }
+        targetName = busiest->formName();
+        showToFirstFrame(*busiest, watcher, loop);
+        busiest->window()->setWindowState(Qt::WindowNoState);
+        const QSize sizes[] = {{width, height}, {width * 4 / 5, height * 4 / 5}};
+        for (const QSize& s : sizes)
+            resizeToFrame(*busiest, s, watcher, loop);
+        std::vector<double> relayouts;
+        for (int run = 0; run < 2 * warmRuns; ++run)
+            relayouts.push_back(resizeToFrame(*busiest, sizes[run % 2], watcher, loop));
+        unload(*busiest);
+        const double relayoutMs = bench::median(relayouts);
+        const bool goal = width >= 3840;
+        bench::row("re-layout on a resize to first frame, warm: " + busiestName + " (" + std::to_string(most) +
+                       " controls)",
+                   size, bench::fmtMs(relayoutMs), "-", "-", goal ? "< 16.7 ms" : "(goal at 3840x2160)",
+                   goal ? (relayoutMs < 16.7 ? "yes" : "NO") : "-");
+    }
 
     // LOGIN with an account stored beforehand (its hash made at the
     // application's limits, so the check costs what it costs at the desk).

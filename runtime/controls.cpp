@@ -1,13 +1,21 @@
 #include "runtime/controls.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextLayout>
 
 #include <cmath>
+#include <future>
+#include <list>
+#include <map>
 
 namespace salon {
 
@@ -37,6 +45,72 @@ void Label::setForeColor(const QColor& fore)
     QPalette p = palette();
     p.setColor(QPalette::WindowText, fore);
     setPalette(p);
+}
+
+bool Label::textFits(const QFont& font) const
+{
+    // Laid out as QLabel lays out a plain caption: wrapped at word boundaries
+    // within the contents' width, lines one below the other. A line fits when
+    // its advance is within the width and its ink (not the font's whole line
+    // box, which reaches below the descenders) within the height.
+    const QRect box = contentsRect();
+    QTextLayout layout(text(), font);
+    QTextOption option(alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+
+    qreal top = 0;
+    if (alignment() & Qt::AlignVCenter)
+        top = (box.height() - height) / 2;
+    else if (alignment() & Qt::AlignBottom)
+        top = box.height() - height;
+    const QFontMetricsF metrics(font);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        if (line.naturalTextWidth() > box.width())
+            return false;
+        const QString shown = text().mid(line.textStart(), line.textLength()).trimmed();
+        if (shown.isEmpty())
+            continue;
+        const QRectF ink = metrics.tightBoundingRect(shown);
+        const qreal baseline = top + line.y() + line.ascent();
+        if (baseline + ink.top() < 0 || baseline + ink.bottom() > box.height())
+            return false;
+    }
+    return true;
+}
+
+void Label::setFittingFont(QFont font)
+{
+    font.setStretch(QFont::Unstretched);
+    if (!text().isEmpty() && !textFits(font)) {
+        // The widest condensed width that fits (down to half width), found by
+        // halving; a caption too tall for the label even on one line keeps
+        // its font as designed.
+        int fits = 0;
+        int low = 50;
+        int high = QFont::Unstretched - 1;
+        while (low <= high) {
+            const int middle = (low + high) / 2;
+            font.setStretch(middle);
+            if (textFits(font)) {
+                fits = middle;
+                low = middle + 1;
+            } else {
+                high = middle - 1;
+            }
+        }
+        font.setStretch(fits > 0 ? fits : int(QFont::Unstretched));
+    }
+    setFont(font);
 }
 
 void Label::setClickable(bool clickable)
@@ -96,9 +170,20 @@ void CommandButton::setBackColor(const QColor& color)
     update();
 }
 
-void CommandButton::setPicture(const QPixmap& picture)
+void CommandButton::setPicture(const QImage& picture, bool whiteIsMask)
 {
     m_picture = picture;
+    m_whiteIsMask = whiteIsMask;
+    m_face = QPixmap();
+    update();
+}
+
+void CommandButton::setLayoutScale(qreal factor)
+{
+    if (factor == m_scale)
+        return;
+    m_scale = factor;
+    m_face = QPixmap();
     update();
 }
 
@@ -120,14 +205,25 @@ void CommandButton::paintEvent(QPaintEvent*)
 
     painter.fillRect(face, m_back.isValid() ? m_back : palette().color(QPalette::Button));
     if (!m_picture.isNull()) {
-        // The picture keeps its size and sits in the middle of the face, cut off
-        // where it is larger than the button.
-        const QSize size = m_picture.deviceIndependentSize().toSize();
+        if (m_face.isNull()) {
+            // Made once per scale: the picture at the layout's scale, masked.
+            const qreal ratio = devicePixelRatioF();
+            const QSize size = (QSizeF(m_picture.size()) * m_scale * ratio).toSize().expandedTo(QSize(1, 1));
+            m_face = QPixmap::fromImage(size == m_picture.size()
+                                            ? m_picture
+                                            : m_picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            if (m_whiteIsMask)
+                m_face.setMask(m_face.createMaskFromColor(Qt::white));
+            m_face.setDevicePixelRatio(ratio);
+        }
+        // The picture sits in the middle of the face, cut off where it is
+        // larger than the button.
+        const QSize size = m_face.deviceIndependentSize().toSize();
         QRect target(QPoint(0, 0), size);
         target.moveCenter(face.center() + (down ? QPoint(1, 1) : QPoint(0, 0)));
         painter.save();
         painter.setClipRect(face.adjusted(2, 2, -2, -2));
-        painter.drawPixmap(target, m_picture);
+        painter.drawPixmap(target, m_face);
         painter.restore();
     }
 
@@ -156,25 +252,178 @@ void CommandButton::paintEvent(QPaintEvent*)
 
 // --- Image --------------------------------------------------------------------
 
+namespace {
+
+// Pictures decoded at the sizes they were shown at, most recent first, up to
+// about two screens' worth of pixels, shared by every Image: a screen shown
+// again, or a window going back to a size it had, finds its picture ready.
+class PictureCache {
+public:
+    static PictureCache& instance()
+    {
+        static PictureCache cache;
+        return cache;
+    }
+
+    // The picture at this size if it is made already, else a null pixmap.
+    QPixmap find(const QString& resource, const QSize& size)
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->resource == resource && it->pixmap.size() == size) {
+                m_entries.splice(m_entries.begin(), m_entries, it);
+                return it->pixmap;
+            }
+        }
+        return {};
+    }
+
+    // Starts decoding the whole picture on another thread, so that it is
+    // ready, or nearly, when the picture is first painted: the window's
+    // creation, its fonts and the decoding then share the machine's cores.
+    void prefetch(const QString& resource)
+    {
+        if (m_prefetched.contains(resource))
+            return;
+        // Shown before at some size: a screen shown again finds it made.
+        for (const Entry& entry : m_entries) {
+            if (entry.resource == resource)
+                return;
+        }
+        m_prefetched.emplace(resource, std::async(std::launch::async, [resource] {
+                                           QImageReader reader(resource);
+                                           return reader.read();
+                                       }).share());
+    }
+
+    QPixmap picture(const QString& resource, const QSize& size)
+    {
+        if (QPixmap found = find(resource, size); !found.isNull())
+            return found;
+        const QPixmap pixmap = QPixmap::fromImage(decode(resource, size, takePrefetched(resource)));
+        m_entries.push_front({resource, pixmap});
+        trim();
+        return pixmap;
+    }
+
+private:
+    struct Entry {
+        QString resource;
+        QPixmap pixmap;
+    };
+
+    // The picture at `size`. A JPEG much larger than that is decoded at a
+    // reduced scale (libjpeg's 1/2, 1/4 or 1/8, no smaller than `size`); the
+    // rest of the way is one bilinear pass, several times cheaper than
+    // QImage's smooth scaling and as sharp for these factors.
+    static QImage decode(const QString& resource, const QSize& size,
+                         std::optional<std::shared_future<QImage>> prefetched)
+    {
+        QImageReader reader(resource);
+        const QSize whole = reader.size();
+        if (whole.isEmpty())
+            return {};
+        const bool jpeg = reader.format() == "jpeg" || reader.format() == "jpg";
+        int denominator = 1;
+        while (jpeg && denominator < 8 && (whole.width() + 2 * denominator - 1) / (2 * denominator) >= size.width() &&
+               (whole.height() + 2 * denominator - 1) / (2 * denominator) >= size.height())
+            denominator *= 2;
+        QImage decoded;
+        if (denominator > 1) {
+            reader.setScaledSize(QSize((whole.width() + denominator - 1) / denominator,
+                                       (whole.height() + denominator - 1) / denominator));
+            decoded = reader.read();
+        } else {
+            decoded = prefetched ? prefetched->get() : reader.read();
+        }
+        if (decoded.isNull() || decoded.size() == size)
+            return decoded;
+        QImage scaled(size, decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        scaled.fill(Qt::transparent);
+        QPainter painter(&scaled);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(scaled.rect(), decoded);
+        return scaled;
+    }
+
+    static qint64 bytes(const QPixmap& pixmap) { return qint64(pixmap.width()) * pixmap.height() * 4; }
+
+    // Keeps the most recent pictures within two screens' worth of pixels (the
+    // newest always stays, however large).
+    void trim()
+    {
+        qint64 budget = 0;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QSize s = screen->size() * screen->devicePixelRatio();
+            budget = 2 * qint64(s.width()) * s.height() * 4;
+        }
+        qint64 used = 0;
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            used += bytes(it->pixmap);
+            if (it != m_entries.begin() && used > budget)
+                it = m_entries.erase(it);
+            else
+                ++it;
+        }
+    }
+
+    std::optional<std::shared_future<QImage>> takePrefetched(const QString& resource)
+    {
+        const auto it = m_prefetched.find(resource);
+        if (it == m_prefetched.end())
+            return std::nullopt;
+        std::shared_future<QImage> future = it->second;
+        m_prefetched.erase(it);
+        return future;
+    }
+
+    std::list<Entry> m_entries;
+    std::map<QString, std::shared_future<QImage>> m_prefetched;
+};
+
+} // namespace
+
 Image::Image(QWidget* parent, const QString& resource)
     : QWidget(parent)
-    , m_picture(resource)
+    , m_resource(resource)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_OpaquePaintEvent, !m_picture.hasAlphaChannel());
+    QImageReader reader(resource);
+    m_pictureSize = reader.size();
+    PictureCache::instance().prefetch(resource);
+    // A JPEG has no transparent parts: the picture paints every pixel itself.
+    m_opaque = reader.format() == "jpeg" || reader.format() == "jpg";
+    setAttribute(Qt::WA_OpaquePaintEvent, m_opaque);
+    m_settled.setSingleShot(true);
+    m_settled.setInterval(150);
+    connect(&m_settled, &QTimer::timeout, this, [this] {
+        m_sizeHeld = true;
+        update();
+    });
 }
 
 void Image::paintEvent(QPaintEvent*)
 {
-    if (m_picture.isNull())
+    if (m_pictureSize.isEmpty())
         return;
     const qreal ratio = devicePixelRatioF();
     const QSize wanted = (QSizeF(size()) * ratio).toSize();
+    if (wanted.isEmpty())
+        return;
+    QPainter painter(this);
     if (m_scaled.size() != wanted) {
-        m_scaled = QPixmap::fromImage(m_picture.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        QPixmap ready = PictureCache::instance().find(m_resource, wanted);
+        if (ready.isNull() && !m_scaled.isNull() && !m_sizeHeld) {
+            // Resizing: the picture it had, stretched, costs a copy rather
+            // than a decode on every step of a drag.
+            m_settled.start();
+            painter.drawPixmap(rect(), m_scaled);
+            return;
+        }
+        m_sizeHeld = false;
+        m_settled.stop();
+        m_scaled = ready.isNull() ? PictureCache::instance().picture(m_resource, wanted) : ready;
         m_scaled.setDevicePixelRatio(ratio);
     }
-    QPainter painter(this);
     painter.drawPixmap(0, 0, m_scaled);
 }
 
@@ -185,16 +434,26 @@ Shape::Shape(QWidget* parent, ShapeKind kind, std::optional<QColor> border, int 
     , m_kind(kind)
     , m_border(border)
     , m_borderWidth(borderWidth)
+    , m_scaledBorderWidth(borderWidth)
     , m_fill(fill)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Shape::setLayoutScale(qreal factor)
+{
+    const int width = scaledLength(m_borderWidth, factor);
+    if (width == m_scaledBorderWidth)
+        return;
+    m_scaledBorderWidth = width;
+    update();
 }
 
 void Shape::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, m_kind == ShapeKind::RoundedRectangle);
-    const qreal inset = m_border ? m_borderWidth / 2.0 : 0.0;
+    const qreal inset = m_border ? m_scaledBorderWidth / 2.0 : 0.0;
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     QPainterPath path;
     if (m_kind == ShapeKind::RoundedRectangle) {
@@ -206,7 +465,7 @@ void Shape::paintEvent(QPaintEvent*)
     if (m_fill)
         painter.fillPath(path, *m_fill);
     if (m_border) {
-        QPen pen(*m_border, m_borderWidth);
+        QPen pen(*m_border, m_scaledBorderWidth);
         pen.setJoinStyle(Qt::MiterJoin);
         painter.strokePath(path, pen);
     }

@@ -19,6 +19,14 @@
 // behaviour its layout row asks for.
 namespace salon {
 
+// A control whose drawing has lengths of its own (a border width, a picture on
+// its face) that follow the layout's scale, beside its place and font.
+class ScaledDrawing {
+public:
+    virtual ~ScaledDrawing() = default;
+    virtual void setLayoutScale(qreal factor) = 0;
+};
+
 // A label: opaque or transparent, word-wrapped within its width, and clickable
 // so that a label can serve as a link.
 class Label : public QLabel {
@@ -29,6 +37,12 @@ public:
     void setForeColor(const QColor& fore);
     bool isClickable() const { return m_clickable; }
     void setClickable(bool clickable);
+    // Sets `font`, narrowed (a condensed width) as far as the caption needs
+    // to show whole within the label, as it wraps it.
+    void setFittingFont(QFont font);
+    // Whether the caption, wrapped at word boundaries as the label draws it,
+    // shows whole within the label in `font`.
+    bool textFits(const QFont& font) const;
 
 signals:
     void clicked();
@@ -61,12 +75,15 @@ public:
 // A command button in the graphical style: its own background colour, an
 // optional picture in the middle of its face (white parts can let the
 // background show through), and the caption over it.
-class CommandButton : public QPushButton {
+class CommandButton : public QPushButton, public ScaledDrawing {
     Q_OBJECT
 public:
     explicit CommandButton(QWidget* parent);
     void setBackColor(const QColor& color);
-    void setPicture(const QPixmap& picture);
+    // The picture at the designed size; with `whiteIsMask` its white parts
+    // let the button's background show.
+    void setPicture(const QImage& picture, bool whiteIsMask);
+    void setLayoutScale(qreal factor) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,31 +91,47 @@ protected:
 
 private:
     QColor m_back;
-    QPixmap m_picture;
+    QImage m_picture;
+    bool m_whiteIsMask = false;
+    qreal m_scale = 1.0;
+    QPixmap m_face; // the picture at m_scale, made once per scale
 };
 
 // A picture stretched to the control's size without keeping its aspect ratio.
-// The scaled copy is made once per size, not on every paint.
+// The picture is decoded at the size it is shown (a JPEG is decoded at a
+// reduced scale where it is shown smaller) and smoothed once per size; recent
+// sizes are kept for every Image of the same picture, so showing a screen
+// again or going back to a size costs no decoding. While the window is being
+// resized, the picture it had is stretched to each new size, and the picture
+// is made afresh once the size has held for a moment.
 class Image : public QWidget {
     Q_OBJECT
 public:
     Image(QWidget* parent, const QString& resource);
+    // The picture's own size in pixels (read from its header, not decoded).
+    QSize pictureSize() const { return m_pictureSize; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QImage m_picture;
+    QString m_resource;
+    QSize m_pictureSize;
+    bool m_opaque = true;
     QPixmap m_scaled;
+    QTimer m_settled;        // runs while the size is changing
+    bool m_sizeHeld = false; // the size has held: make the picture for it
 };
 
 enum class ShapeKind { Rectangle, RoundedRectangle };
 
 // A rectangle drawn on the form: an outline, a fill or both.
-class Shape : public QWidget {
+class Shape : public QWidget, public ScaledDrawing {
     Q_OBJECT
 public:
     Shape(QWidget* parent, ShapeKind kind, std::optional<QColor> border, int borderWidth, std::optional<QColor> fill);
+    void setLayoutScale(qreal factor) override;
+    int borderWidth() const { return m_scaledBorderWidth; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -107,6 +140,7 @@ private:
     ShapeKind m_kind;
     std::optional<QColor> m_border;
     int m_borderWidth;
+    int m_scaledBorderWidth;
     std::optional<QColor> m_fill;
 };
 

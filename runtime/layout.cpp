@@ -18,6 +18,29 @@ QRect Twips::toPixels() const
     return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
 }
 
+QRect scaledRect(const QRect& designed, qreal factor)
+{
+    const auto edge = [factor](int at) { return static_cast<int>(std::lround(at * factor)); };
+    const int left = edge(designed.left());
+    const int top = edge(designed.top());
+    return {left, top, edge(designed.left() + designed.width()) - left, edge(designed.top() + designed.height()) - top};
+}
+
+int scaledLength(qreal designed, qreal factor)
+{
+    // The small allowance keeps an exact product (48 x 0.5) from rounding down
+    // through floating-point error.
+    return std::max(1, static_cast<int>(std::floor(designed * factor + 1e-6)));
+}
+
+qreal fitFactor(const QSize& extent, const QSize& window)
+{
+    if (extent.isEmpty() || window.isEmpty())
+        return 1.0;
+    return std::min(static_cast<qreal>(window.width()) / extent.width(),
+                    static_cast<qreal>(window.height()) / extent.height());
+}
+
 QString substituteFamily(const QString& family)
 {
     // Debian's free fonts of the same kind as the Windows fonts of the design.
@@ -29,7 +52,7 @@ QString substituteFamily(const QString& family)
         {QStringLiteral("Lucida Bright"), QStringLiteral("DejaVu Serif Condensed")},
         {QStringLiteral("Lucida Sans"), QStringLiteral("DejaVu Sans Condensed")},
         {QStringLiteral("Lucida Calligraphy"), QStringLiteral("Z003")},
-        {QStringLiteral("Microsoft JhengHei"), QStringLiteral("DejaVu Sans")},
+        {QStringLiteral("Microsoft JhengHei"), QStringLiteral("Carlito")},
         {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")},
     };
     return substitutes.value(family, family);
@@ -44,6 +67,11 @@ QFont toQFont(const FontSpec& spec)
     font.setItalic(spec.italic);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
+}
+
+qreal fontPixelSize(const QFont& font, int dpi)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72.0;
 }
 
 QColor toQColor(quint32 vbColor)

@@ -24,6 +24,21 @@ struct Twips {
     QRect toPixels() const;
 };
 
+// A designed rectangle (in pixels at the designed size) at `factor`: each edge
+// is scaled and rounded on its own, so controls that meet at the designed size
+// still meet, none changes places with its neighbour, and at factor 1 nothing
+// moves.
+QRect scaledRect(const QRect& designed, qreal factor);
+
+// A designed length (a border width, a font's pixel size) at `factor`, never
+// below 1 and never above the exact product, so text scaled with it stays
+// within a rectangle scaled with scaledRect.
+int scaledLength(qreal designed, qreal factor);
+
+// The largest factor at which `extent` fits inside `window` keeping its
+// proportions.
+qreal fitFactor(const QSize& extent, const QSize& window);
+
 enum Weight : int { Light = 300, Regular = 400, Semibold = 600, Bold = 700 };
 
 struct FontSpec {
@@ -40,6 +55,9 @@ QString substituteFamily(const QString& family);
 // A QFont for the spec, sized in pixels so that text keeps its designed size
 // relative to the twips layout whatever DPI the display reports.
 QFont toQFont(const FontSpec& spec);
+
+// The font's size in pixels: its pixel size, or its point size at `dpi`.
+qreal fontPixelSize(const QFont& font, int dpi);
 
 // &H800000nn& system colours the layouts use.
 namespace SysColor {

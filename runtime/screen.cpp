@@ -6,9 +6,12 @@
 #include <QAccessible>
 #include <QCloseEvent>
 #include <QImageReader>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace salon {
 
@@ -16,6 +19,7 @@ namespace salon {
 
 ScreenWindow::ScreenWindow(Screen& screen, const QString& formName)
     : m_screen(&screen)
+    , m_stage(new QWidget(this))
 {
     setObjectName(formName);
     setWindowTitle(formName);
@@ -23,6 +27,13 @@ ScreenWindow::ScreenWindow(Screen& screen, const QString& formName)
     QPalette p = palette();
     p.setColor(QPalette::Window, toQColor(SysColor::ButtonFace));
     setPalette(p);
+}
+
+void ScreenWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_screen)
+        m_screen->layOut();
 }
 
 void ScreenWindow::closeEvent(QCloseEvent* event)
@@ -34,16 +45,21 @@ void ScreenWindow::closeEvent(QCloseEvent* event)
 
 // --- Form ---------------------------------------------------------------------------
 
-Form::Form(Screen& screen, QWidget* container)
+Form::Form(Screen& screen, QWidget* container, QPoint origin)
     : m_screen(screen)
     , m_container(container)
+    , m_origin(origin)
 {
 }
 
 void Form::place(QWidget* control, const char* name, const Twips& at, int tabIndex)
 {
     control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(at.toPixels());
+    const QRect designed = at.toPixels();
+    control->setGeometry(designed);
+    const QFont font = control->font();
+    m_screen.m_placed.push_back(
+        {control, designed.translated(m_origin), m_origin, font, fontPixelSize(font, control->logicalDpiY())});
     // Rows come front to back: each new control goes behind those before it.
     control->lower();
     if (tabIndex >= 0 && control->focusPolicy() != Qt::NoFocus)
@@ -107,10 +123,7 @@ CommandButton* Form::button(const ButtonRow& row)
         QRect visible(QPoint(0, 0), row.at.toPixels().size());
         visible.moveCenter(whole.center());
         reader.setClipRect(visible.intersected(whole));
-        QPixmap face = QPixmap::fromImage(reader.read());
-        if (row.whiteIsMask && !face.isNull())
-            face.setMask(face.createMaskFromColor(Qt::white));
-        button->setPicture(face);
+        button->setPicture(reader.read(), row.whiteIsMask);
     }
     button->setAccessibleName(row.caption.trimmed());
     place(button, row.name, row.at, row.tabIndex);
@@ -177,7 +190,7 @@ Form Form::frame(const FrameRow& row)
         frame->setPalette(p);
     }
     place(frame, row.name, row.at, -1);
-    return Form(m_screen, frame);
+    return Form(m_screen, frame, m_origin + row.at.toPixels().topLeft());
 }
 
 // --- Screen ---------------------------------------------------------------------------
@@ -210,7 +223,9 @@ void Screen::Show()
     m_window = new ScreenWindow(*this, m_formName);
     m_tabOrder.clear();
     m_timersToStart.clear();
-    Form form(*this, m_window);
+    m_placed.clear();
+    m_scale = 0; // not laid out yet
+    Form form(*this, m_window->stage());
     build(form);
     finishBuild();
     Screens::instance().screenLoaded(*this);
@@ -221,7 +236,7 @@ void Screen::Show()
     if (m_state == WindowState::Maximised) {
         m_window->showMaximized();
     } else {
-        m_window->resize(m_designClient.toPixels().size());
+        m_window->resize(openingSize());
         m_window->show();
     }
     for (QTimer* timer : m_timersToStart)
@@ -231,9 +246,16 @@ void Screen::Show()
 
 void Screen::finishBuild()
 {
-    // The picture of a screen lies behind every other control.
-    if (auto* background = m_window->findChild<Image*>(QStringLiteral("Image1"), Qt::FindDirectChildrenOnly))
+    // The picture of a screen lies behind every other control. A maximised
+    // screen was designed to show the part of it inside the window.
+    QWidget* stage = m_window->stage();
+    m_extent = m_designClient.toPixels().size();
+    if (auto* background = stage->findChild<Image*>(QStringLiteral("Image1"), Qt::FindDirectChildrenOnly)) {
         background->lower();
+        if (m_state == WindowState::Maximised)
+            m_extent = background->geometry().intersected(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)).size();
+    }
+    stage->setGeometry(QRect(QPoint(0, 0), m_extent));
 
     // The tab order follows the layout table's TabIndex.
     std::stable_sort(m_tabOrder.begin(), m_tabOrder.end(),
@@ -243,6 +265,69 @@ void Screen::finishBuild()
     if (!m_tabOrder.empty())
         m_tabOrder.front().second->setFocus(Qt::OtherFocusReason);
     m_tabOrder.clear();
+}
+
+QSize Screen::openingSize() const
+{
+    // The designed size where the screen has room for it with the window's
+    // frame, else the largest size of the same proportions that has room, so
+    // that the title bar and its close box stay on the screen.
+    const QScreen* screen = m_window->screen();
+    if (!screen)
+        return m_extent;
+    const QSize frame(16, 48); // allowance for the title bar and borders
+    const QSize room = screen->availableGeometry().size() - frame;
+    const qreal factor = std::min<qreal>(1.0, fitFactor(m_extent, room));
+    return QSize(static_cast<int>(std::lround(m_extent.width() * factor)),
+                 static_cast<int>(std::lround(m_extent.height() * factor)));
+}
+
+QRect Screen::layoutArea() const
+{
+    return m_window ? m_window->stage()->geometry() : QRect();
+}
+
+void Screen::layOut()
+{
+    if (!m_window || m_extent.isEmpty())
+        return;
+    const QSize client = m_window->size();
+    const qreal factor = fitFactor(m_extent, client);
+    QSize scaled(static_cast<int>(std::lround(m_extent.width() * factor)),
+                 static_cast<int>(std::lround(m_extent.height() * factor)));
+    // A window of the design's proportions but for the rounding of its size
+    // (an information page opened smaller) shows no one-pixel margin.
+    if (std::abs(client.width() - scaled.width()) <= 1)
+        scaled.setWidth(client.width());
+    if (std::abs(client.height() - scaled.height()) <= 1)
+        scaled.setHeight(client.height());
+    QWidget* stage = m_window->stage();
+    stage->setGeometry(
+        QRect(QPoint((client.width() - scaled.width()) / 2, (client.height() - scaled.height()) / 2), scaled));
+    if (factor == m_scale)
+        return; // only the margins changed
+    m_scale = factor;
+
+    for (const Placed& placed : m_placed) {
+        QWidget* control = placed.control;
+        if (!control)
+            continue;
+        // Edges scale on the stage, so a control in a frame lines up with one
+        // outside it; then it is placed relative to its frame.
+        const QRect onStage = scaledRect(placed.designed, factor);
+        const QPoint container = scaledRect(QRect(placed.containerAt, QSize(0, 0)), factor).topLeft();
+        control->setGeometry(onStage.translated(-container));
+        if (placed.fontPixels > 0) {
+            QFont font = placed.font;
+            font.setPixelSize(scaledLength(placed.fontPixels, factor));
+            if (auto* label = qobject_cast<Label*>(control))
+                label->setFittingFont(font);
+            else
+                control->setFont(font);
+        }
+        if (auto* drawing = dynamic_cast<ScaledDrawing*>(control))
+            drawing->setLayoutScale(factor);
+    }
 }
 
 void Screen::Unload()

@@ -16,25 +16,32 @@ namespace salon {
 class Screen;
 
 // The top-level window of a loaded screen. Its close box unloads the screen.
+// The controls sit on its stage: the designed layout at the window's scale,
+// centred, with the window's background around it.
 class ScreenWindow : public QWidget {
     Q_OBJECT
 public:
     ScreenWindow(Screen& screen, const QString& formName);
     void detach() { m_screen = nullptr; }
+    QWidget* stage() const { return m_stage; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Screen* m_screen;
+    QWidget* m_stage;
 };
 
 // Lays out one screen's controls from its layout table. Rows are given front
-// to back, as in the table; controls are put in `container` (the window or a
-// frame) at their twips positions, which stay fixed whatever the window's size.
+// to back, as in the table; controls are put in `container` (the window's
+// stage or a frame) at their twips positions. The Form remembers each
+// control's designed place and font, and the screen scales them all alike to
+// its window (see Screen::layOut), whatever kind of control they are.
 class Form {
 public:
-    Form(Screen& screen, QWidget* container);
+    Form(Screen& screen, QWidget* container, QPoint origin = {});
 
     Label* label(const LabelRow& row);
     TextBox* textBox(const TextBoxRow& row);
@@ -53,6 +60,7 @@ private:
 
     Screen& m_screen;
     QWidget* m_container;
+    QPoint m_origin; // the container's designed corner on the stage, in pixels
 };
 
 enum class WindowState { Normal, Maximised };
@@ -75,6 +83,14 @@ public:
     bool isLoaded() const { return m_window != nullptr; }
     QWidget* window() const { return m_window; }
     const QString& formName() const { return m_formName; }
+
+    // The designed extent of a loaded screen, in pixels: for a maximised
+    // screen the part of the window its background picture Image1 covers,
+    // else its designed client size. The window shows it at layoutScale(),
+    // centred in layoutArea().
+    QSize designedSize() const { return m_extent; }
+    qreal layoutScale() const { return m_scale > 0 ? m_scale : 1.0; }
+    QRect layoutArea() const;
 
     // The loaded screen's control of this name and kind; throws RuntimeError
     // (424, "Object required") when there is none.
@@ -111,11 +127,27 @@ private:
     [[noreturn]] static void throwMissingControl(const char* name);
     void windowClosed();
     void finishBuild();
+    // Places every control at the scale that fits the designed extent into
+    // the window's client area, centred.
+    void layOut();
+    QSize openingSize() const;
+
+    // A control as the layout table designed it.
+    struct Placed {
+        QPointer<QWidget> control;
+        QRect designed;       // on the stage, in pixels at the designed size
+        QPoint containerAt;   // its container's designed corner on the stage
+        QFont font;           // designed font
+        qreal fontPixels = 0; // its designed size in pixels
+    };
 
     QString m_formName;
     WindowState m_state;
     Twips m_designClient;
     QPointer<ScreenWindow> m_window;
+    std::vector<Placed> m_placed;
+    QSize m_extent;
+    qreal m_scale = 0; // 0 until the first layout
     std::vector<std::pair<int, QWidget*>> m_tabOrder;
     std::vector<QTimer*> m_timersToStart;
 };

@@ -4,6 +4,11 @@
 #
 #     tools/run-bench.sh
 #
+# Every benchmark runs BENCH_ROUNDS times (default 3), the rounds one after the
+# other; each row then shows the median over the rounds with its spread (the
+# lowest and highest ratio, or time where there is no reference), marked
+# "unsteady" when the spread is wider than a quarter of the median, so that a
+# real change can be told from the machine's noise.
 # BENCH_SIZES=1000,10000 limits the table-operation sizes (default 1,000 to
 # 1,000,000 rows). PostgreSQL figures use BELMARRO_TEST_PG_URL when set, else a
 # throw-away local server from tools/start-postgres.sh, stopped at the end
@@ -17,6 +22,7 @@ cd "$(dirname "$0")/.."
 
 build=${BENCH_BUILD_DIR:-build-bench}
 sizes=${BENCH_SIZES:-1000,10000,100000,1000000}
+rounds=${BENCH_ROUNDS:-3}
 bin="$build/bench"
 log="$build/bench.log"
 rows="$build/bench-rows.txt"
@@ -43,11 +49,7 @@ run() {
     }
 }
 
-run "$bin/bench_tables" --sizes="$sizes" --fixtures="$build/bench-fixtures" --benchmark_color=false
-run "$bin/bench_processes" --bin="$bin"
-run "$bin/bench_screens" --screen=1920x1080
-run "$bin/bench_screens" --screen=3840x2160
-
+pg_ready=false
 if [[ " ${targets[*]} " == *" bench_postgres "* ]]; then
     # A server someone else started (the script then says "reusing") is left running.
     stop_pg=false
@@ -57,32 +59,93 @@ if [[ " ${targets[*]} " == *" bench_postgres "* ]]; then
         cat "$build/pg-start.log" >>"$log"
     fi
     if [[ -n "${BELMARRO_TEST_PG_URL:-}" ]]; then
-        run "$bin/bench_postgres" --sizes="$sizes" --benchmark_color=false
+        pg_ready=true
     else
         echo "ROW|PostgreSQL: no server could be started (see $log)|-|-|-|-|-|-" >>"$rows"
-    fi
-    if $stop_pg; then
-        bash tools/start-postgres.sh stop >/dev/null 2>&1 || true
     fi
 else
     echo "ROW|PostgreSQL: libpq not installed, skipped|-|-|-|-|-|-" >>"$rows"
 fi
 
-header="operation|size|ours|reference|ratio|goal|met"
+for ((round = 1; round <= rounds; round++)); do
+    echo "round $round of $rounds" >&2
+    run "$bin/bench_tables" --sizes="$sizes" --fixtures="$build/bench-fixtures" --benchmark_color=false
+    run "$bin/bench_processes" --bin="$bin"
+    run "$bin/bench_screens" --screen=1920x1080
+    run "$bin/bench_screens" --screen=3840x2160
+    if $pg_ready; then
+        run "$bin/bench_postgres" --sizes="$sizes" --benchmark_color=false
+    fi
+done
+if [[ " ${targets[*]} " == *" bench_postgres "* ]] && ${stop_pg:-false}; then
+    bash tools/start-postgres.sh stop >/dev/null 2>&1 || true
+fi
+
+# One row per operation and size: the median of the rounds and its spread.
+# Times keep their unit ("ms", "MiB"); the goal is judged on the medians.
+summarise() {
+    awk -F'|' '
+    function num(text) { gsub(/,/, "", text); return text + 0 }
+    function unit(text) { sub(/^[-0-9.,]+ ?/, "", text); sub(/ .*/, "", text); return text }
+    function med(list, n,    v, i, j, t) {
+        split(list, v, " ")
+        for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+        return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    function lo(list, n,    v, i, m) { split(list, v, " "); m = v[1]; for (i = 2; i <= n; i++) if (v[i] < m) m = v[i]; return m }
+    function hi(list, n,    v, i, m) { split(list, v, " "); m = v[1]; for (i = 2; i <= n; i++) if (v[i] > m) m = v[i]; return m }
+    function fmt(x, u) {
+        if (u == "MiB") return sprintf("%.1f %s", x, u)
+        if (x >= 100) return sprintf("%.0f %s", x, u)
+        if (x >= 1) return sprintf("%.2f %s", x, u)
+        return sprintf("%.3f %s", x, u)
+    }
+    $1 == "ROW" {
+        key = $2 "|" $3
+        if (!(key in n)) { order[++keys] = key; n[key] = 0; goal[key] = $7; met[key] = $8
+                           oursUnit[key] = unit($4); refText[key] = $5; sub(/^[-0-9.,]+ ?[a-zA-Z]*/, "", refText[key]) }
+        n[key]++
+        if ($4 ~ /^[0-9]/) { ours[key] = ours[key] " " num($4); nOurs[key]++; refUnit[key] = unit($5) }
+        if ($5 ~ /^[0-9]/) { ref[key] = ref[key] " " num($5); nRef[key]++ }
+        if ($6 ~ /^[0-9]/) { ratio[key] = ratio[key] " " num($6); nRatio[key]++ }
+    }
+    END {
+        print "operation|size|ours|reference|ratio|spread (lowest-highest)|goal|met"
+        for (k = 1; k <= keys; k++) {
+            key = order[k]; split(key, part, "|")
+            if (!nOurs[key]) { print key "|-|-|-|-|" goal[key] "|" met[key]; continue }
+            o = med(ours[key], nOurs[key])
+            r = nRef[key] ? fmt(med(ref[key], nRef[key]), refUnit[key]) refText[key] : "-"
+            if (nRatio[key]) {
+                m = med(ratio[key], nRatio[key]); a = lo(ratio[key], nRatio[key]); b = hi(ratio[key], nRatio[key])
+                q = sprintf("%.2fx", m); spread = sprintf("%.2f-%.2fx", a, b); judged = m
+            } else {
+                m = o; a = lo(ours[key], nOurs[key]); b = hi(ours[key], nOurs[key])
+                q = "-"; spread = fmt(a, oursUnit[key]) "-" fmt(b, oursUnit[key]); judged = o
+            }
+            if (b - a > m / 4) spread = spread " unsteady"
+            verdict = "-"
+            g = goal[key]
+            if (match(g, /^<= ?[0-9.]+x$/)) { limit = substr(g, 3) + 0; verdict = (judged <= limit) ? "yes" : "NO" }
+            else if (match(g, /^< ?[0-9.]+ ms$/)) { limit = substr(g, 2) + 0; verdict = (judged < limit) ? "yes" : "NO" }
+            print part[1] "|" part[2] "|" fmt(o, oursUnit[key]) " (" nOurs[key] " rounds)|" r "|" q "|" spread "|" g "|" verdict
+        }
+    }' "$1"
+}
+summarise "$rows" >"$build/bench-summary.txt"
+
+header="operation|size|ours|reference|ratio|spread|goal|met"
 echo
 echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'); $((SECONDS - started)) s of runs"
 echo
-{
-    echo "$header"
-    sed 's/^ROW|//' "$rows"
-} | column -t -s '|' -o '  '
+column -t -s '|' -o '  ' "$build/bench-summary.txt"
 {
     echo "| ${header//|/ | } |"
-    echo "|---|---|---:|---:|---:|---|---|"
-    sed 's/^ROW|//; s/|/ | /g; s/^/| /; s/$/ |/' "$rows"
+    echo "|---|---|---:|---:|---:|---|---|---|"
+    tail -n +2 "$build/bench-summary.txt" | sed 's/|/ | /g; s/^/| /; s/$/ |/'
 } >"$build/bench-results.md"
 echo
 echo "Markdown: $build/bench-results.md; benchmark reports: $log"
-if grep -q '|NO$' "$rows"; then
+if grep -q '|NO$' "$build/bench-summary.txt"; then
     echo "Some goals are not met (met = NO)."
 fi

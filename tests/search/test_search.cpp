@@ -330,7 +330,8 @@ void SearchTest::homeLinksOpenScreensAndBackReturns()
     QCOMPARE(homeLink.text(), caption);
     // In the header bar between the welcome caption (ends at 7095 twips) and
     // "Service" (starts at 13560), wide enough for its text.
-    QVERIFY(homeLink.x() >= 7095 / 15 && homeLink.geometry().right() < 13560 / 15);
+    const qreal scale = form<Form2>().layoutScale();
+    QVERIFY(homeLink.x() >= 7095 / 15 * scale && homeLink.geometry().right() < 13560 / 15 * scale);
     QVERIFY(homeLink.fontMetrics().horizontalAdvance(caption) <= homeLink.width());
 
     click(homeLink);

@@ -13,6 +13,8 @@
 #include "screens/shell/splash_screen.h"
 #include "tests/support/test_support.h"
 
+#include <QScreen>
+
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -139,10 +141,15 @@ void ShellTest::homeLinksOpenPagesAndBackReturns()
     const Screen& shown = *Screens::instance().loadedScreens().front();
     QCOMPARE(shown.window()->windowTitle(), page);
     QVERIFY(!shown.window()->isMaximized());
-    QCOMPARE(shown.window()->size().width(), 1520);
+    // Designed 1520 pixels wide; on a display too small for that, the page
+    // opens smaller, keeping its proportions, and its layout fills it.
+    QCOMPARE(shown.designedSize().width(), 1520);
+    const QSize available = shown.window()->screen()->availableGeometry().size();
+    QVERIFY(shown.window()->width() == 1520 || shown.window()->width() < available.width());
+    QCOMPARE(shown.layoutArea(), QRect(QPoint(0, 0), shown.window()->size()));
     auto& backLink = find<Label>(shown, back.toLatin1().constData());
     QCOMPARE(backLink.text(), QStringLiteral("Back"));
-    QCOMPARE(backLink.pos(), backAt);
+    QCOMPARE(backLink.pos(), scaledRect(QRect(backAt, QSize(1, 1)), shown.layoutScale()).topLeft());
 
     // The picture is no link.
     click(find(shown, "Image1"));
@@ -253,6 +260,13 @@ void ShellTest::layoutUsesFifteenTwipsPerPixel()
 {
     AppFixture app;
     form<Form2>().Show();
+    // In a window of the designed size, where the layout is not scaled.
+    QWidget* window = form<Form2>().window();
+    window->setWindowState(Qt::WindowNoState);
+    settle();
+    window->resize(form<Form2>().designedSize());
+    settle();
+    QCOMPARE(form<Form2>().layoutScale(), 1.0);
     // "BOOK" at 3600, 7200 twips, 3855 x 1005.
     QCOMPARE(find(form<Form2>(), "Command1").geometry(), QRect(240, 480, 257, 67));
     // The header bar starts outside the window's top-left corner.

@@ -1,11 +1,17 @@
-// Pictures of the application: shows every screen on an offscreen 1920×1080
-// display, with sample data where a screen shows data, and saves each as
-// OUTPUT_DIR/formN-<name>.png for the README.
+// Pictures of the application: shows every screen on an offscreen display
+// (1920×1080 unless --display says otherwise), with sample data where a screen
+// shows data, and saves each as OUTPUT_DIR/<prefix>formN-<name>.png for the
+// README.
 //
-//     belmarro_screenshots [--width PIXELS] OUTPUT_DIR
+//     belmarro_screenshots [--display WxH] [--width PIXELS] [--only NAMES]
+//                          [--prefix TEXT] [--on-screen] OUTPUT_DIR
 //
 // --width scales every picture down by the same factor, so that a maximised
-// screen comes out PIXELS wide (default 960); 1920 keeps the full size.
+// screen comes out PIXELS wide (default 960); the display's width keeps the
+// full size. --only takes a comma-separated list of names (form3-login,...).
+// --on-screen uses the real display instead (e.g. Xvfb with a window manager)
+// and saves the whole screen, window frames and all, once each window has
+// settled: a check of what a person would see.
 
 #include "data/salon_db.h"
 #include "data/settings.h"
@@ -32,6 +38,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -41,8 +48,8 @@ using namespace salon;
 
 namespace {
 
-constexpr int kScreenWidth = 1920;
-constexpr int kScreenHeight = 1080;
+int kScreenWidth = 1920;
+int kScreenHeight = 1080;
 
 // The pictures show the screens as they are, without the boxes a handler
 // would open on the way.
@@ -145,6 +152,28 @@ QString writeDisplayConfig(const QTemporaryDir& dir)
     return path;
 }
 
+// The value of "--name=value" or "--name value" before the application exists.
+QByteArray earlyOption(int argc, char* argv[], const QByteArray& name)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg.startsWith(name + "="))
+            return arg.mid(name.size() + 1);
+        if (arg == name && i + 1 < argc)
+            return argv[i + 1];
+    }
+    return {};
+}
+
+bool hasFlag(int argc, char* argv[], const QByteArray& name)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == name)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -152,7 +181,14 @@ int main(int argc, char* argv[])
     QTemporaryDir work;
     if (!work.isValid())
         return 1;
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + writeDisplayConfig(work).toLocal8Bit());
+    const bool onScreen = hasFlag(argc, argv, "--on-screen");
+    const QList<QByteArray> display = earlyOption(argc, argv, "--display").split('x');
+    if (display.size() == 2 && display[0].toInt() > 0 && display[1].toInt() > 0) {
+        kScreenWidth = display[0].toInt();
+        kScreenHeight = display[1].toInt();
+    }
+    if (!onScreen)
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + writeDisplayConfig(work).toLocal8Bit());
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("belmarro"));
@@ -165,11 +201,31 @@ int main(int argc, char* argv[])
                                          QStringLiteral("Width of a maximised screen's picture (default 960)."),
                                          QStringLiteral("pixels"), QStringLiteral("960"));
     parser.addOption(widthOption);
+    const QCommandLineOption displayOption(QStringLiteral("display"),
+                                           QStringLiteral("Size of the offscreen display (default 1920x1080)."),
+                                           QStringLiteral("WxH"));
+    parser.addOption(displayOption);
+    const QCommandLineOption onlyOption(QStringLiteral("only"),
+                                        QStringLiteral("Only these pictures (comma-separated names)."),
+                                        QStringLiteral("names"));
+    parser.addOption(onlyOption);
+    const QCommandLineOption prefixOption(QStringLiteral("prefix"), QStringLiteral("Put before each file name."),
+                                          QStringLiteral("text"));
+    parser.addOption(prefixOption);
+    const QCommandLineOption onScreenOption(QStringLiteral("on-screen"),
+                                            QStringLiteral("Use the real display and save the whole screen."));
+    parser.addOption(onScreenOption);
     parser.addPositionalArgument(QStringLiteral("output"), QStringLiteral("Folder for the PNG files."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
     const QString output = parser.positionalArguments().constFirst();
+    if (onScreen) {
+        const QSize size = QGuiApplication::primaryScreen()->size();
+        kScreenWidth = size.width();
+        kScreenHeight = size.height();
+    }
+    const QStringList only = parser.value(onlyOption).split(QLatin1Char(','), Qt::SkipEmptyParts);
     const double scale = parser.value(widthOption).toDouble() / kScreenWidth;
     if (scale <= 0 || scale > 1 || !QDir().mkpath(output)) {
         err << "need a width of 1 to " << kScreenWidth << " and a folder that can be written\n";
@@ -182,6 +238,8 @@ int main(int argc, char* argv[])
     data::setLocation(data::parseLocation(work.filePath(QStringLiteral("Vudado.db"))));
 
     for (const Shot& shot : shots()) {
+        if (!only.isEmpty() && !only.contains(QString::fromLatin1(shot.file)))
+            continue;
         Screens::instance().reset();
         Screen& screen = shot.screen();
         screen.Show();
@@ -189,10 +247,21 @@ int main(int argc, char* argv[])
             shot.fill(screen);
         QCoreApplication::processEvents();
 
-        QImage picture = screen.window()->grab().toImage();
+        QImage picture;
+        if (onScreen) {
+            // Time for the window manager to place, frame and maximise it.
+            QElapsedTimer settling;
+            settling.start();
+            while (settling.elapsed() < 1500)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        } else {
+            picture = screen.window()->grab().toImage();
+        }
         if (scale < 1)
             picture = picture.scaled(picture.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        const QString file = QDir(output).filePath(QString::fromLatin1(shot.file) + QStringLiteral(".png"));
+        const QString file =
+            QDir(output).filePath(parser.value(prefixOption) + QString::fromLatin1(shot.file) + QStringLiteral(".png"));
         if (!picture.save(file, "PNG", 0)) {
             err << "cannot write " << file << '\n';
             return 1;

@@ -1,0 +1,391 @@
+// Every screen at every window size: the designed layout scaled as a whole to
+// the window, centred, with every control whole and every caption readable.
+// The display is one screen of 1366 x 768 pixels (the commonest laptop), set
+// up before the application starts.
+
+#include "screens/accounts/login_screen.h"
+#include "screens/accounts/reset_screen.h"
+#include "screens/accounts/signup_screen.h"
+#include "screens/bookings/booking_screen.h"
+#include "screens/bookings/cancel_screen.h"
+#include "screens/bookings/payment_screen.h"
+#include "screens/bookings/search_screen.h"
+#include "screens/info/about_page.h"
+#include "screens/info/contact_page.h"
+#include "screens/info/service_page.h"
+#include "screens/shell/home_screen.h"
+#include "screens/shell/splash_screen.h"
+#include "tests/support/test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+using namespace salon;
+using namespace salon::test;
+
+namespace {
+
+constexpr int kDisplayWidth = 1366;
+constexpr int kDisplayHeight = 768;
+
+Screen& screenNamed(const QString& name)
+{
+    static const std::map<QString, std::function<Screen&()>> screens = {
+        {QStringLiteral("Form1"), []() -> Screen& { return form<Form1>(); }},
+        {QStringLiteral("Form2"), []() -> Screen& { return form<Form2>(); }},
+        {QStringLiteral("Form3"), []() -> Screen& { return form<Form3>(); }},
+        {QStringLiteral("Form4"), []() -> Screen& { return form<Form4>(); }},
+        {QStringLiteral("Form5"), []() -> Screen& { return form<Form5>(); }},
+        {QStringLiteral("Form6"), []() -> Screen& { return form<Form6>(); }},
+        {QStringLiteral("Form7"), []() -> Screen& { return form<Form7>(); }},
+        {QStringLiteral("Form8"), []() -> Screen& { return form<Form8>(); }},
+        {QStringLiteral("Form9"), []() -> Screen& { return form<Form9>(); }},
+        {QStringLiteral("Form10"), []() -> Screen& { return form<Form10>(); }},
+        {QStringLiteral("Form11"), []() -> Screen& { return form<Form11>(); }},
+        {QStringLiteral("Form12"), []() -> Screen& { return form<Form12>(); }},
+    };
+    return screens.at(name)();
+}
+
+QStringList allScreens()
+{
+    QStringList names;
+    for (int i = 1; i <= 12; ++i)
+        names << QStringLiteral("Form%1").arg(i);
+    return names;
+}
+
+// Gives a shown screen's window this client size and lets it settle.
+void resizeWindow(const Screen& screen, QSize size)
+{
+    QWidget* window = screen.window();
+    if (window->windowState() != Qt::WindowNoState) {
+        window->setWindowState(Qt::WindowNoState);
+        settle();
+    }
+    window->resize(size);
+    settle();
+    QCOMPARE(window->size(), size);
+}
+
+// The controls of a loaded screen, as the layout table names them (Label1,
+// Text2, ...), with no part Qt makes inside a control.
+QList<QWidget*> controlsOf(const Screen& screen)
+{
+    static const QRegularExpression tableName(QStringLiteral("^[A-Z][A-Za-z]*[0-9]+$"));
+    QList<QWidget*> controls;
+    for (QWidget* child : screen.window()->findChildren<QWidget*>()) {
+        if (tableName.match(child->objectName()).hasMatch())
+            controls << child;
+    }
+    return controls;
+}
+
+QRect inWindow(const Screen& screen, const QWidget& control)
+{
+    return QRect(control.mapTo(screen.window(), QPoint(0, 0)), control.size());
+}
+
+int fontPixels(const QWidget& control)
+{
+    return QFontInfo(control.font()).pixelSize();
+}
+
+// Whether a label's caption shows whole: drawn as the label draws it (wrapped
+// at word boundaries within its contents) but with room all round, every
+// inked pixel lies inside the label.
+bool captionShowsWhole(const Label& label)
+{
+    const QRect box = label.contentsRect();
+    const int margin = box.height() + 16;
+    QImage canvas(box.size() + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(label.font());
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(QPoint(margin, margin), box.size()),
+                         static_cast<int>(label.alignment()) | Qt::TextWordWrap, label.text());
+    }
+    // An italic's slant may put the foot of its first letter a sliver left of
+    // where the line starts (or the top of its last one beyond its advance),
+    // as on the designed screens; a letter is lost only beyond a fortieth of
+    // the font's size.
+    const int slant = 1 + QFontInfo(label.font()).pixelSize() / 40;
+    const QRect inside = QRect(QPoint(margin, margin), box.size()).adjusted(-slant, 0, slant, 0);
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x) {
+            // Faint antialiasing at the very edge is not a lost letter.
+            if (qAlpha(row[x]) > 96 && !inside.contains(x, y))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A control's place and font at the designed size.
+struct Designed {
+    QPointer<QWidget> control;
+    QRect rect; // in the window
+    int fontPixels;
+};
+
+} // namespace
+
+class ScalingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layoutScalesToTheWindow_data();
+    void layoutScalesToTheWindow();
+    void designedSizeKeepsEveryPixel_data();
+    void designedSizeKeepsEveryPixel();
+    void resizingShownWindowRelaysItOut();
+    void informationPagesFitTheScreen_data();
+    void informationPagesFitTheScreen();
+};
+
+void ScalingTest::layoutScalesToTheWindow_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QSize>("size");
+    const QList<QSize> sizes = {{1280, 720}, {1366, 768}, {1920, 1080}, {2560, 1440}, {3840, 2160}, {600, 1400}};
+    for (const QString& screen : allScreens()) {
+        for (const QSize& size : sizes) {
+            const QByteArray name =
+                QStringLiteral("%1 at %2x%3").arg(screen).arg(size.width()).arg(size.height()).toLatin1();
+            QTest::newRow(name.constData()) << screen << size;
+        }
+    }
+}
+
+void ScalingTest::layoutScalesToTheWindow()
+{
+    QFETCH(QString, screen);
+    QFETCH(QSize, size);
+
+    AppFixture app;
+    Screen& shown = screenNamed(screen);
+    shown.Show();
+    const QSize extent = shown.designedSize();
+    QVERIFY(!extent.isEmpty());
+
+    // The design first, at its own size.
+    resizeWindow(shown, extent);
+    QCOMPARE(shown.layoutArea(), QRect(QPoint(0, 0), extent));
+    std::vector<Designed> designed;
+    for (QWidget* control : controlsOf(shown))
+        designed.push_back({control, inWindow(shown, *control), fontPixels(*control)});
+    QVERIFY(designed.size() >= 2);
+
+    resizeWindow(shown, size);
+    const qreal factor = std::min(qreal(size.width()) / extent.width(), qreal(size.height()) / extent.height());
+
+    // The scaled extent fills the window in one dimension and is centred in
+    // the other; the rest is the window's own background.
+    const QRect area = shown.layoutArea();
+    QVERIFY(std::abs(area.width() - extent.width() * factor) <= 1);
+    QVERIFY(std::abs(area.height() - extent.height() * factor) <= 1);
+    QVERIFY2((area.left() == 0 && area.width() == size.width()) || (area.top() == 0 && area.height() == size.height()),
+             qPrintable(QStringLiteral("layout area %1,%2 %3x%4")
+                            .arg(area.x())
+                            .arg(area.y())
+                            .arg(area.width())
+                            .arg(area.height())));
+    QVERIFY(std::abs(area.left() - (size.width() - area.right() - 1)) <= 1);
+    QVERIFY(std::abs(area.top() - (size.height() - area.bottom() - 1)) <= 1);
+
+    const QRect window(QPoint(0, 0), size);
+    const QRect designedExtent(QPoint(0, 0), extent);
+    for (const Designed& d : designed) {
+        QVERIFY(d.control);
+        const QWidget& control = *d.control;
+        const QString name = control.objectName();
+        const QRect now = inWindow(shown, control);
+
+        // Each edge where the factor puts it, give or take the pixel rounding.
+        const auto near = [&](int edge, int designedEdge, int offset) {
+            return std::abs(edge - (offset + designedEdge * factor)) <= 1.0;
+        };
+        QVERIFY2(near(now.left(), d.rect.left(), area.left()) && near(now.top(), d.rect.top(), area.top()) &&
+                     near(now.left() + now.width(), d.rect.left() + d.rect.width(), area.left()) &&
+                     near(now.top() + now.height(), d.rect.top() + d.rect.height(), area.top()),
+                 qPrintable(name));
+
+        // Whole inside the window, if the design shows it whole.
+        if (designedExtent.contains(d.rect))
+            QVERIFY2(window.contains(now), qPrintable(name));
+
+        // Fonts follow the factor, never beyond it.
+        if (d.fontPixels > 0) {
+            const qreal exact = d.fontPixels * factor;
+            QVERIFY2(fontPixels(control) <= exact + 1e-6 && fontPixels(control) > exact - 1.0, qPrintable(name));
+        }
+
+        // Every caption shows whole.
+        if (const auto* label = qobject_cast<const Label*>(&control))
+            QVERIFY2(captionShowsWhole(*label), qPrintable(name + QStringLiteral(": ") + label->text()));
+        if (const auto* button = qobject_cast<const CommandButton*>(&control))
+            QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= button->width(), qPrintable(name));
+    }
+
+    // No two controls of one container change places: what lay left of or
+    // above another still does.
+    for (const Designed& a : designed) {
+        for (const Designed& b : designed) {
+            if (a.control->parentWidget() != b.control->parentWidget())
+                continue;
+            const QRect na = inWindow(shown, *a.control);
+            const QRect nb = inWindow(shown, *b.control);
+            if (a.rect.left() + a.rect.width() <= b.rect.left())
+                QVERIFY(na.left() + na.width() <= nb.left());
+            if (a.rect.top() + a.rect.height() <= b.rect.top())
+                QVERIFY(na.top() + na.height() <= nb.top());
+        }
+    }
+}
+
+void ScalingTest::designedSizeKeepsEveryPixel_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("rect");
+    // Straight from the layout tables: twips / 15, rounded.
+    QTest::newRow("home BOOK") << "Form2"
+                               << "Command1" << QRect(240, 480, 257, 67);
+    QTest::newRow("home header bar") << "Form2"
+                                     << "Shape1" << QRect(-8, -8, 1577, 81);
+    QTest::newRow("login box") << "Form3"
+                               << "Text1" << QRect(640, 200, 217, 41);
+    QTest::newRow("booking service list") << "Form11"
+                                          << "Combo1" << QRect(1200, 248, 265, 44);
+    QTest::newRow("booking picture above the window") << "Form11"
+                                                      << "Image1" << QRect(0, -8, 1521, 825);
+    QTest::newRow("payment frame") << "Form12"
+                                   << "Frame1" << QRect(16, 8, 449, 529);
+    QTest::newRow("contact heading") << "Form8"
+                                     << "Label3" << QRect(1120, 592, 225, 41);
+}
+
+void ScalingTest::designedSizeKeepsEveryPixel()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, control);
+    QFETCH(QRect, rect);
+
+    AppFixture app;
+    Screen& shown = screenNamed(screen);
+    shown.Show();
+    resizeWindow(shown, shown.designedSize());
+    QCOMPARE(shown.layoutScale(), 1.0);
+    QCOMPARE(inWindow(shown, find(shown, control.toLatin1().constData())), rect);
+
+    // Away and back again: every control of the screen returns to its pixel,
+    // fonts too.
+    std::map<QString, std::pair<QRect, QFont>> before;
+    for (QWidget* c : controlsOf(shown))
+        before[c->objectName()] = {inWindow(shown, *c), c->font()};
+    resizeWindow(shown, {3840, 2160});
+    resizeWindow(shown, {700, 700});
+    resizeWindow(shown, shown.designedSize());
+    for (QWidget* c : controlsOf(shown)) {
+        QCOMPARE(inWindow(shown, *c), before.at(c->objectName()).first);
+        QCOMPARE(c->font(), before.at(c->objectName()).second);
+    }
+}
+
+void ScalingTest::resizingShownWindowRelaysItOut()
+{
+    AppFixture app;
+    Form11& booking = form<Form11>();
+    booking.Show();
+    settle();
+    // Maximised on the 1366 x 768 display: the layout is smaller than designed.
+    QVERIFY(booking.window()->isMaximized());
+    QVERIFY(booking.window()->width() <= kDisplayWidth && booking.window()->width() > kDisplayWidth - 20);
+    const QWidget& list = find(booking, "Combo1");
+    const QRect small = inWindow(booking, list);
+    const int smallFont = fontPixels(list);
+    QVERIFY(small.width() < 265 && smallFont < 29);
+
+    // Restored and dragged larger, wider than the design's proportions.
+    resizeWindow(booking, {2400, 1000});
+    const QRect large = inWindow(booking, list);
+    QVERIFY(large.width() > small.width() && fontPixels(list) > smallFont);
+    const QRect area = booking.layoutArea();
+    QCOMPARE(area.height(), 1000);
+    QVERIFY(area.left() > 0);
+
+    // The margins show the window's background; the layout its picture.
+    const QImage frame = booking.window()->grab().toImage();
+    const QColor face = toQColor(SysColor::ButtonFace);
+    QCOMPARE(frame.pixelColor(area.left() / 2, 500), face);
+    QCOMPARE(frame.pixelColor(2400 - area.left() / 2, 500), face);
+    QVERIFY(frame.pixelColor(area.left() + 5, 500) != face);
+
+    // The text boxes' text follows too.
+    QVERIFY(fontPixels(find(booking, "Text1")) > 29);
+}
+
+void ScalingTest::informationPagesFitTheScreen_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("services") << "Form6";
+    QTest::newRow("about") << "Form7";
+    QTest::newRow("contact") << "Form8";
+}
+
+void ScalingTest::informationPagesFitTheScreen()
+{
+    QFETCH(QString, screen);
+
+    AppFixture app;
+    Screen& page = screenNamed(screen);
+    page.Show();
+    settle();
+    // Larger than the display as designed, the page opens at the largest size
+    // of its proportions that leaves room for its title bar.
+    const QSize extent = page.designedSize();
+    QVERIFY(extent.width() > kDisplayWidth || extent.height() > kDisplayHeight);
+    const QRect available = page.window()->screen()->availableGeometry();
+    const QSize opened = page.window()->size();
+    QVERIFY(opened.width() <= available.width() && opened.height() + 24 <= available.height());
+    QVERIFY(std::abs(qreal(opened.width()) / opened.height() - qreal(extent.width()) / extent.height()) < 0.01);
+    QCOMPARE(page.layoutArea(), QRect(QPoint(0, 0), opened));
+}
+
+int main(int argc, char** argv)
+{
+    // One screen of kDisplayWidth x kDisplayHeight at 96 dpi.
+    const QString config = QDir::temp().filePath(QStringLiteral("belmarro-test-scaling-screen.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 2;
+    file.write(QStringLiteral(R"({"screens": [{"name": "Laptop", "x": 0, "y": 0, "width": %1, "height": %2, )"
+                              R"("logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(kDisplayWidth)
+                   .arg(kDisplayHeight)
+                   .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
+
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("belmarro-tests"));
+    runtime::applyLook();
+    ScalingTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_scaling.moc"
