@@ -27,13 +27,17 @@ namespace db = salon::data;
 
 namespace {
 
-// The statements of data/salon_db.cpp, numbered parameters as PostgreSQL takes them.
-constexpr const char* kSelectAccounts = R"(SELECT "id", "password" FROM "users" WHERE "username" = $1 ORDER BY "id")";
+// The statements of data/salon_db.cpp, numbered parameters as PostgreSQL takes
+// them. Names are compared by their case-folded keys; every name here is ASCII,
+// so the reference makes a key by lower-casing it (refKey).
+constexpr const char* kSelectAccount =
+    R"(SELECT "id", "password" FROM "users" WHERE "username" = $1 OR "username_key" = $2 )"
+    R"(ORDER BY CASE WHEN "username" = $3 THEN 0 ELSE 1 END LIMIT 1)";
 constexpr const char* kInsertBooking =
-    R"(INSERT INTO "Booking" ("Name", "Style", "Age", "Contact") VALUES ($1, $2, $3, $4))";
+    R"(INSERT INTO "Booking" ("Name", "name_key", "Style", "Age", "Contact") VALUES ($1, $2, $3, $4, $5))";
 constexpr const char* kSelectFirstBooking =
-    R"(SELECT "Name", "Style", "Age", "Contact" FROM "Booking" WHERE "Name" = $1 ORDER BY "id" LIMIT 1)";
-constexpr const char* kDeleteBookings = R"(DELETE FROM "Booking" WHERE "Name" = $1)";
+    R"(SELECT "Name", "Style", "Age", "Contact" FROM "Booking" WHERE "name_key" = $1 ORDER BY "id" LIMIT 1)";
+constexpr const char* kDeleteBookings = R"(DELETE FROM "Booking" WHERE "name_key" = $1)";
 constexpr const char* kInsertPayment = R"(INSERT INTO "Payment" ("Name", "Amount", "Card_no") VALUES ($1, $2, $3))";
 
 // One libpq connection with the statements prepared once.
@@ -46,8 +50,8 @@ public:
             throw std::runtime_error(std::string("connect: ") + PQerrorMessage(m_conn));
         if (!withStatements)
             return;
-        prepare("accounts", kSelectAccounts, 1);
-        prepare("booking", kInsertBooking, 4);
+        prepare("accounts", kSelectAccount, 3);
+        prepare("booking", kInsertBooking, 5);
         prepare("first", kSelectFirstBooking, 1);
         prepare("delete", kDeleteBookings, 1);
         prepare("payment", kInsertPayment, 3);
@@ -119,17 +123,32 @@ std::string bookingName(long i)
     return "Customer " + std::to_string(i / 2);
 }
 
+std::string refKey(std::string name)
+{
+    for (char& c : name)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return name;
+}
+
+std::string upper(std::string name)
+{
+    for (char& c : name)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return name;
+}
+
 // Empties the tables and fills each with `rows` rows on the server itself.
 void fill(Raw& raw, long rows)
 {
     const std::string n = std::to_string(rows);
     raw.exec(R"(TRUNCATE "users", "Booking", "Payment")");
-    raw.exec(("INSERT INTO \"users\" (\"username\", \"password\") SELECT 'user-' || i, "
+    raw.exec(("INSERT INTO \"users\" (\"username\", \"username_key\", \"password\") SELECT 'user-' || i, 'user-' || i, "
               "'$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHRzb21lc2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g' "
               "FROM generate_series(0, " +
               n + " - 1) AS i")
                  .c_str());
-    raw.exec(("INSERT INTO \"Booking\" (\"Name\", \"Style\", \"Age\", \"Contact\") SELECT 'Customer ' || (i / 2), "
+    raw.exec(("INSERT INTO \"Booking\" (\"Name\", \"name_key\", \"Style\", \"Age\", \"Contact\") SELECT "
+              "'Customer ' || (i / 2), 'customer ' || (i / 2), "
               "(ARRAY['Haircut', 'Beard trim', 'Shave', 'Haircut and beard'])[i % 4 + 1], 18 + i % 60, "
               "'07' || (10000000 + i) FROM generate_series(0, " +
               n + " - 1) AS i")
@@ -158,7 +177,9 @@ std::vector<Op> operations()
                                     benchmark::DoNotOptimize(
                                         db::findAccount(QStringLiteral("nobody"), QStringLiteral("correct horse")));
                                 },
-                                [&raw] { raw.run("accounts", {"nobody"}); },
+                                [&raw] {
+                                    raw.run("accounts", {"nobody", "nobody", "nobody"});
+                                },
                                 {}};
          }},
         {"add a booking",
@@ -170,7 +191,8 @@ std::vector<Op> operations()
                                 [&raw] {
                                     const std::string name = "Walk-in " + std::to_string(++counter);
                                     raw.exec("BEGIN");
-                                    raw.run("booking", {name.c_str(), "Haircut", "34", "0712 345 678"});
+                                    const std::string key = refKey(name);
+                                    raw.run("booking", {name.c_str(), key.c_str(), "Haircut", "34", "0712 345 678"});
                                     raw.exec("COMMIT");
                                 },
                                 {}};
@@ -183,7 +205,8 @@ std::vector<Op> operations()
                                         throw std::runtime_error("booking not found");
                                 },
                                 [&raw, name] {
-                                    if (raw.run("first", {name.c_str()}) != 1)
+                                    const std::string key = refKey(name);
+                                    if (raw.run("first", {key.c_str()}) != 1)
                                         throw std::runtime_error("booking not found (reference)");
                                 },
                                 {}};
@@ -196,14 +219,46 @@ std::vector<Op> operations()
                                 },
                                 [&raw] {
                                     raw.exec("BEGIN");
-                                    const int count = raw.run("delete", {"Leaving"});
+                                    const int count = raw.run("delete", {"leaving"});
                                     raw.exec("COMMIT");
                                     if (count != 3)
                                         throw std::runtime_error("delete count (reference)");
                                 },
                                 [&raw] {
                                     for (int i = 0; i < 3; ++i)
-                                        raw.run("booking", {"Leaving", "Shave", "40", "-"});
+                                        raw.run("booking", {"Leaving", "leaving", "Shave", "40", "-"});
+                                }};
+         }},
+        {"find the first booking under a name typed in another case",
+         [](Raw& raw, long rows) {
+             const std::string name = upper(bookingName(rows / 2));
+             return bench::Pair{[name] {
+                                    if (!db::findFirstBooking(QString::fromStdString(name)))
+                                        throw std::runtime_error("booking not found");
+                                },
+                                [&raw, name] {
+                                    const std::string key = refKey(name);
+                                    if (raw.run("first", {key.c_str()}) != 1)
+                                        throw std::runtime_error("booking not found (reference)");
+                                },
+                                {}};
+         }},
+        {"delete the bookings under a name typed in another case (3 rows)",
+         [](Raw& raw, long) {
+             return bench::Pair{[] {
+                                    if (db::deleteBookings(QStringLiteral("LEAVING")) != 3)
+                                        throw std::runtime_error("delete count");
+                                },
+                                [&raw] {
+                                    raw.exec("BEGIN");
+                                    const int count = raw.run("delete", {"leaving"});
+                                    raw.exec("COMMIT");
+                                    if (count != 3)
+                                        throw std::runtime_error("delete count (reference)");
+                                },
+                                [&raw] {
+                                    for (int i = 0; i < 3; ++i)
+                                        raw.run("booking", {"Leaving", "leaving", "Shave", "40", "-"});
                                 }};
          }},
         {"add a payment",

@@ -30,15 +30,20 @@ namespace db = salon::data;
 
 namespace {
 
-// The statements of data/salon_db.cpp, as the reference sends them.
-constexpr const char* kSelectAccounts = R"(SELECT "id", "password" FROM "users" WHERE "username" = ? ORDER BY "id")";
-constexpr const char* kAccountExists = R"(SELECT 1 FROM "users" WHERE "username" = ?)";
-constexpr const char* kInsertAccount = R"(INSERT INTO "users" ("username", "password", "recovery") VALUES (?, ?, ?))";
+// The statements of data/salon_db.cpp, as the reference sends them. Names are
+// compared by their case-folded keys; every name here is ASCII, so the
+// reference makes a key by lower-casing it (refKey).
+constexpr const char* kSelectAccount =
+    R"(SELECT "id", "password" FROM "users" WHERE "username" = ? OR "username_key" = ? )"
+    R"(ORDER BY CASE WHEN "username" = ? THEN 0 ELSE 1 END LIMIT 1)";
+constexpr const char* kAccountExists = R"(SELECT 1 FROM "users" WHERE "username_key" = ?)";
+constexpr const char* kInsertAccount =
+    R"(INSERT INTO "users" ("username", "username_key", "password", "recovery") VALUES (?, ?, ?, ?))";
 constexpr const char* kInsertBooking =
-    R"(INSERT INTO "Booking" ("Name", "Style", "Age", "Contact") VALUES (?, ?, ?, ?))";
+    R"(INSERT INTO "Booking" ("Name", "name_key", "Style", "Age", "Contact") VALUES (?, ?, ?, ?, ?))";
 constexpr const char* kSelectFirstBooking =
-    R"(SELECT "Name", "Style", "Age", "Contact" FROM "Booking" WHERE "Name" = ? ORDER BY "id" LIMIT 1)";
-constexpr const char* kDeleteBookings = R"(DELETE FROM "Booking" WHERE "Name" = ?)";
+    R"(SELECT "Name", "Style", "Age", "Contact" FROM "Booking" WHERE "name_key" = ? ORDER BY "id" LIMIT 1)";
+constexpr const char* kDeleteBookings = R"(DELETE FROM "Booking" WHERE "name_key" = ?)";
 constexpr const char* kInsertPayment = R"(INSERT INTO "Payment" ("Name", "Amount", "Card_no") VALUES (?, ?, ?))";
 
 constexpr const char* kPassword = "correct horse";
@@ -115,6 +120,13 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+std::string refKey(std::string name)
+{
+    for (char& c : name)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return name;
+}
+
 std::string argon2Hash(const std::string& secret)
 {
     char out[crypto_pwhash_STRBYTES];
@@ -128,22 +140,20 @@ std::string argon2Hash(const std::string& secret)
 
 bool refFindAccount(const std::string& path, const std::string& username, const std::string& password)
 {
-    std::vector<std::string> hashes;
+    std::string stored;
     {
         RawDb raw(path);
-        Stmt select(raw, kSelectAccounts);
-        select.text(1, username);
-        while (select.step())
-            hashes.push_back(select.column(1));
+        Stmt select(raw, kSelectAccount);
+        select.text(1, username).text(2, refKey(username)).text(3, username);
+        if (!select.step())
+            return false;
+        stored = select.column(1);
     }
-    for (const std::string& stored : hashes) {
-        if (crypto_pwhash_str_verify(stored.c_str(), password.c_str(), password.size()) == 0) {
-            benchmark::DoNotOptimize(crypto_pwhash_str_needs_rehash(stored.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                                                    crypto_pwhash_MEMLIMIT_INTERACTIVE));
-            return true;
-        }
-    }
-    return false;
+    if (crypto_pwhash_str_verify(stored.c_str(), password.c_str(), password.size()) != 0)
+        return false;
+    benchmark::DoNotOptimize(crypto_pwhash_str_needs_rehash(stored.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                                            crypto_pwhash_MEMLIMIT_INTERACTIVE));
+    return true;
 }
 
 bool refAddAccount(const std::string& path, const std::string& username)
@@ -154,13 +164,18 @@ bool refAddAccount(const std::string& path, const std::string& username)
     raw.exec("BEGIN IMMEDIATE");
     {
         Stmt exists(raw, kAccountExists);
-        exists.text(1, username);
+        exists.text(1, refKey(username));
         if (exists.step()) {
             raw.exec("ROLLBACK");
             return false;
         }
     }
-    Stmt(raw, kInsertAccount).text(1, username).text(2, passwordHash).text(3, codeHash).step();
+    Stmt(raw, kInsertAccount)
+        .text(1, username)
+        .text(2, refKey(username))
+        .text(3, passwordHash)
+        .text(4, codeHash)
+        .step();
     raw.exec("COMMIT");
     return true;
 }
@@ -169,7 +184,13 @@ void refAddBooking(const std::string& path, const std::string& name)
 {
     RawDb raw(path);
     raw.exec("BEGIN IMMEDIATE");
-    Stmt(raw, kInsertBooking).text(1, name).text(2, "Haircut").integer(3, 34).text(4, "0712 345 678").step();
+    Stmt(raw, kInsertBooking)
+        .text(1, name)
+        .text(2, refKey(name))
+        .text(3, "Haircut")
+        .integer(4, 34)
+        .text(5, "0712 345 678")
+        .step();
     raw.exec("COMMIT");
 }
 
@@ -177,7 +198,7 @@ bool refFindFirstBooking(const std::string& path, const std::string& name)
 {
     RawDb raw(path);
     Stmt select(raw, kSelectFirstBooking);
-    select.text(1, name);
+    select.text(1, refKey(name));
     if (!select.step())
         return false;
     const std::string fields[] = {select.column(0), select.column(1), select.column(2), select.column(3)};
@@ -189,7 +210,7 @@ int refDeleteBookings(const std::string& path, const std::string& name)
 {
     RawDb raw(path);
     raw.exec("BEGIN IMMEDIATE");
-    Stmt(raw, kDeleteBookings).text(1, name).step();
+    Stmt(raw, kDeleteBookings).text(1, refKey(name)).step();
     const int count = sqlite3_changes(raw.handle());
     raw.exec("COMMIT");
     return count;
@@ -214,11 +235,12 @@ std::string bookingName(long i)
 
 // A database of `rows` rows in every table, made once by the data layer (its
 // schema) and filled with the raw API in one transaction; kept in `cacheDir`
-// between runs and copied afresh for each run.
+// between runs (one per schema version) and copied afresh for each run.
 std::string prepareFixture(const fs::path& cacheDir, long rows, const std::string& storedHash)
 {
     fs::create_directories(cacheDir);
-    const fs::path cached = cacheDir / ("tables-" + std::to_string(rows) + ".db");
+    const fs::path cached =
+        cacheDir / ("tables-v" + std::to_string(db::schemaVersion()) + "-" + std::to_string(rows) + ".db");
     if (!fs::exists(cached)) {
         const fs::path building = cacheDir / ("building-" + std::to_string(rows) + ".db");
         for (const char* suffix : {"", "-wal", "-shm"})
@@ -234,12 +256,14 @@ std::string prepareFixture(const fs::path& cacheDir, long rows, const std::strin
             Stmt payment(raw, kInsertPayment);
             static const char* const styles[] = {"Haircut", "Beard trim", "Shave", "Haircut and beard"};
             for (long i = 0; i < rows; ++i) {
-                user.text(1, "user-" + std::to_string(i)).text(2, storedHash).null(3).step();
+                const std::string userName = "user-" + std::to_string(i);
+                user.text(1, userName).text(2, refKey(userName)).text(3, storedHash).null(4).step();
                 user.reset();
                 booking.text(1, bookingName(i))
-                    .text(2, styles[i % 4])
-                    .integer(3, static_cast<int>(18 + i % 60))
-                    .text(4, "07" + std::to_string(10000000 + i))
+                    .text(2, refKey(bookingName(i)))
+                    .text(3, styles[i % 4])
+                    .integer(4, static_cast<int>(18 + i % 60))
+                    .text(5, "07" + std::to_string(10000000 + i))
                     .step();
                 booking.reset();
                 payment.text(1, "Customer " + std::to_string(i)).text(2, "25").text(3, "************1111").step();
@@ -292,6 +316,19 @@ std::vector<Op> operations()
                                 },
                                 {}};
          }},
+        {"find an account typed in another case (incl. Argon2id verify)", true,
+         [](const std::string& path, long rows) {
+             const std::string user = "USER-" + std::to_string(rows / 2);
+             return bench::Pair{[user] {
+                                    if (!db::findAccount(QString::fromStdString(user), QString::fromLatin1(kPassword)))
+                                        throw std::runtime_error("account not found");
+                                },
+                                [path, user] {
+                                    if (!refFindAccount(path, user, kPassword))
+                                        throw std::runtime_error("account not found (reference)");
+                                },
+                                {}};
+         }},
         {"add an account (incl. 2 Argon2id hashes)", true,
          [](const std::string& path, long) {
              return bench::Pair{
@@ -329,6 +366,21 @@ std::vector<Op> operations()
                                 },
                                 {}};
          }},
+        {"find the first booking under a name typed in another case", false,
+         [](const std::string& path, long rows) {
+             std::string name = bookingName(rows / 2);
+             for (char& c : name)
+                 c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); // "CUSTOMER 250"
+             return bench::Pair{[name] {
+                                    if (!db::findFirstBooking(QString::fromStdString(name)))
+                                        throw std::runtime_error("booking not found");
+                                },
+                                [path, name] {
+                                    if (!refFindFirstBooking(path, name))
+                                        throw std::runtime_error("booking not found (reference)");
+                                },
+                                {}};
+         }},
         {"delete the bookings under a name (3 rows)", false,
          [](const std::string& path, long) {
              // Before each timed delete, three bookings under the name (raw, untimed).
@@ -345,7 +397,39 @@ std::vector<Op> operations()
                                     raw.exec("BEGIN IMMEDIATE");
                                     Stmt insert(raw, kInsertBooking);
                                     for (int i = 0; i < 3; ++i) {
-                                        insert.text(1, "Leaving").text(2, "Shave").integer(3, 40).text(4, "-").step();
+                                        insert.text(1, "Leaving")
+                                            .text(2, "leaving")
+                                            .text(3, "Shave")
+                                            .integer(4, 40)
+                                            .text(5, "-")
+                                            .step();
+                                        insert.reset();
+                                    }
+                                    raw.exec("COMMIT");
+                                }};
+         }},
+        {"delete the bookings under a name typed in another case (3 rows)", false,
+         [](const std::string& path, long) {
+             // Three bookings stored as "Leaving" before each timed delete of "LEAVING".
+             return bench::Pair{[] {
+                                    if (db::deleteBookings(QStringLiteral("LEAVING")) != 3)
+                                        throw std::runtime_error("delete count");
+                                },
+                                [path] {
+                                    if (refDeleteBookings(path, "LEAVING") != 3)
+                                        throw std::runtime_error("delete count (reference)");
+                                },
+                                [path] {
+                                    RawDb raw(path);
+                                    raw.exec("BEGIN IMMEDIATE");
+                                    Stmt insert(raw, kInsertBooking);
+                                    for (int i = 0; i < 3; ++i) {
+                                        insert.text(1, "Leaving")
+                                            .text(2, "leaving")
+                                            .text(3, "Shave")
+                                            .integer(4, 40)
+                                            .text(5, "-")
+                                            .step();
                                         insert.reset();
                                     }
                                     raw.exec("COMMIT");

@@ -37,6 +37,14 @@ const Dialect kSqlite{
                        "\"Card_no\" TEXT, "
                        "\"created_at\" TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')))"),
     },
+    {
+        QStringLiteral("ALTER TABLE \"users\" ADD COLUMN \"username_key\" TEXT"),
+        QStringLiteral("ALTER TABLE \"Booking\" ADD COLUMN \"name_key\" TEXT"),
+    },
+    {
+        QStringLiteral("CREATE UNIQUE INDEX \"users_username_key\" ON \"users\" (\"username_key\")"),
+        QStringLiteral("CREATE INDEX \"Booking_name_key\" ON \"Booking\" (\"name_key\")"),
+    },
     // SQLITE_CONSTRAINT and its extended form SQLITE_CONSTRAINT_UNIQUE.
     {QStringLiteral("19"), QStringLiteral("2067")},
     true,
@@ -73,6 +81,16 @@ const Dialect kPostgres{
                        "\"Amount\" TEXT, "
                        "\"Card_no\" TEXT, "
                        "\"created_at\" TIMESTAMPTZ NOT NULL DEFAULT now())"),
+    },
+    {
+        QStringLiteral("ALTER TABLE \"users\" ADD COLUMN \"username_key\" TEXT"),
+        QStringLiteral("ALTER TABLE \"Booking\" ADD COLUMN \"name_key\" TEXT"),
+    },
+    {
+        // A UNIQUE index must be a btree; the booking keys, like the names,
+        // are only compared for equality and get a hash index.
+        QStringLiteral("CREATE UNIQUE INDEX \"users_username_key\" ON \"users\" (\"username_key\")"),
+        QStringLiteral("CREATE INDEX \"Booking_name_key\" ON \"Booking\" USING hash (\"name_key\")"),
     },
     // SQLSTATE unique_violation.
     {QStringLiteral("23505")},

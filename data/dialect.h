@@ -16,6 +16,8 @@ struct Dialect {
     QString beginWrite;               // starts a write transaction
     QStringList schemaLock;           // first in the schema transaction: keeps two desks from racing
     QStringList schema;               // creates the tables of schema version 1
+    QStringList nameKeyColumns;       // schema version 4: adds the name keys beside the names
+    QStringList nameKeyIndexes;       // schema version 4: indexes the keys once they are filled
     QStringList uniqueViolationCodes; // native error codes of a UNIQUE index refusing a row
     bool forwardOnlyQueries;          // whether QSqlQuery::setForwardOnly suits the driver
 

@@ -5,6 +5,13 @@
 
 #include <QVariant>
 
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace salon::data {
@@ -12,23 +19,66 @@ namespace salon::data {
 namespace {
 
 // The same text on both backends; values only ever travel as bound parameters.
-const QString kSelectAccount = QStringLiteral("SELECT \"id\", \"password\" FROM \"users\" WHERE \"username\" = ?");
+// An account is looked up by its exact name first, then by its key: of the
+// two rows that can match, the exact one comes first.
+const QString kSelectAccount =
+    QStringLiteral("SELECT \"id\", \"password\" FROM \"users\" WHERE \"username\" = ? OR \"username_key\" = ? "
+                   "ORDER BY CASE WHEN \"username\" = ? THEN 0 ELSE 1 END LIMIT 1");
 const QString kUpdatePasswordIfUnchanged =
     QStringLiteral("UPDATE \"users\" SET \"password\" = ? WHERE \"id\" = ? AND \"password\" = ?");
-const QString kInsertAccount =
-    QStringLiteral("INSERT INTO \"users\" (\"username\", \"password\", \"recovery\") VALUES (?, ?, ?)");
-const QString kSelectRecovery = QStringLiteral("SELECT \"id\", \"recovery\" FROM \"users\" WHERE \"username\" = ?");
+const QString kInsertAccount = QStringLiteral(
+    "INSERT INTO \"users\" (\"username\", \"username_key\", \"password\", \"recovery\") VALUES (?, ?, ?, ?)");
+const QString kSelectRecovery =
+    QStringLiteral("SELECT \"id\", \"recovery\" FROM \"users\" WHERE \"username\" = ? OR \"username_key\" = ? "
+                   "ORDER BY CASE WHEN \"username\" = ? THEN 0 ELSE 1 END LIMIT 1");
 const QString kResetIfCodeUnchanged =
     QStringLiteral("UPDATE \"users\" SET \"password\" = ?, \"recovery\" = ? WHERE \"id\" = ? AND \"recovery\" = ?");
-const QString kSetRecovery = QStringLiteral("UPDATE \"users\" SET \"recovery\" = ? WHERE \"username\" = ?");
-const QString kInsertBooking =
-    QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Style\", \"Age\", \"Contact\") VALUES (?, ?, ?, ?)");
+const QString kSetRecovery = QStringLiteral(
+    "UPDATE \"users\" SET \"recovery\" = ? WHERE \"id\" = (SELECT \"id\" FROM \"users\" WHERE \"username\" = ? "
+    "OR \"username_key\" = ? ORDER BY CASE WHEN \"username\" = ? THEN 0 ELSE 1 END LIMIT 1)");
+const QString kInsertBooking = QStringLiteral(
+    "INSERT INTO \"Booking\" (\"Name\", \"name_key\", \"Style\", \"Age\", \"Contact\") VALUES (?, ?, ?, ?, ?)");
 const QString kSelectFirstBooking =
-    QStringLiteral("SELECT \"Name\", \"Style\", \"Age\", \"Contact\" FROM \"Booking\" WHERE \"Name\" = ? "
+    QStringLiteral("SELECT \"Name\", \"Style\", \"Age\", \"Contact\" FROM \"Booking\" WHERE \"name_key\" = ? "
                    "ORDER BY \"id\" LIMIT 1");
-const QString kDeleteBookings = QStringLiteral("DELETE FROM \"Booking\" WHERE \"Name\" = ?");
+const QString kDeleteBookings = QStringLiteral("DELETE FROM \"Booking\" WHERE \"name_key\" = ?");
 const QString kInsertPayment =
     QStringLiteral("INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\") VALUES (?, ?, ?)");
+
+// The values of the look-up of the account a typed user name names: the
+// name, its key, and the name again for the ORDER BY.
+QVariantList accountOf(const QString& username)
+{
+    return {username, userNameKey(username), username};
+}
+
+// Full Unicode case folding (CaseFolding.txt, status C and F): ICU's
+// u_strFoldCase with the default mappings, so "ß" and "ẞ" become "ss", "İ"
+// becomes "i" and a combining dot, and every sigma becomes "σ". A text of
+// ASCII only folds to its lower case; that is most names, and needs no ICU.
+QString fullCaseFolding(const QString& text)
+{
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLower();
+    const auto* source = reinterpret_cast<const UChar*>(text.utf16());
+    const auto length = static_cast<int32_t>(text.size());
+    // Folding makes a text at most three times as long ("ΐ" becomes three
+    // units); the first call nearly always fits, else it says how much is needed.
+    QString folded(std::min<qsizetype>(text.size() * 3, INT32_MAX), Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t written = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), static_cast<int32_t>(folded.size()),
+                                    source, length, U_FOLD_CASE_DEFAULT, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        folded.resize(written);
+        status = U_ZERO_ERROR;
+        written = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), static_cast<int32_t>(folded.size()), source,
+                                length, U_FOLD_CASE_DEFAULT, &status);
+    }
+    if (U_FAILURE(status))
+        throw std::runtime_error(std::string("case folding failed: ") + u_errorName(status));
+    folded.truncate(written);
+    return folded;
+}
 
 // The stored hash of a recovery code; an empty code stores none (NULL), which
 // no typed code matches.
@@ -47,9 +97,19 @@ QString textOrEmpty(const QVariant& value)
 
 } // namespace
 
+QString userNameKey(const QString& name)
+{
+    return fullCaseFolding(name);
+}
+
+QString customerNameKey(const QString& name)
+{
+    return fullCaseFolding(name);
+}
+
 bool findAccount(const QString& username, const QString& password)
 {
-    const auto row = readRow(kSelectAccount, {username});
+    const auto row = readRow(kSelectAccount, accountOf(username));
     if (!row)
         return false;
     const QVariant id = row->at(0);
@@ -67,10 +127,11 @@ bool findAccount(const QString& username, const QString& password)
 AddAccountResult addAccount(const QString& username, const QString& password, const QString& recoveryCode)
 {
     // Hashing comes before the write, so another desk never waits for it. The
-    // unique index on the user name refuses a name that is taken, also when two
-    // desks add it at the same moment.
+    // unique index on the user name's key refuses a name that is taken in any
+    // letter case, also when two desks add it at the same moment.
     try {
-        write(kInsertAccount, {username, QString::fromLatin1(secret::hash(password)), recoveryHash(recoveryCode)});
+        write(kInsertAccount, {username, userNameKey(username), QString::fromLatin1(secret::hash(password)),
+                               recoveryHash(recoveryCode)});
     } catch (const DatabaseError& error) {
         if (!error.isUniqueViolation())
             throw;
@@ -82,7 +143,7 @@ AddAccountResult addAccount(const QString& username, const QString& password, co
 ResetResult resetPassword(const QString& username, const QString& recoveryCode, const QString& newPassword,
                           const QString& newRecoveryCode)
 {
-    const auto row = readRow(kSelectRecovery, {username});
+    const auto row = readRow(kSelectRecovery, accountOf(username));
     if (!row)
         return ResetResult::UserNotFound;
     const QVariant id = row->at(0);
@@ -100,17 +161,17 @@ ResetResult resetPassword(const QString& username, const QString& recoveryCode, 
 
 bool issueRecoveryCode(const QString& username, const QString& recoveryCode)
 {
-    return write(kSetRecovery, {recoveryHash(recoveryCode), username}) > 0;
+    return write(kSetRecovery, QVariantList{recoveryHash(recoveryCode)} + accountOf(username)) > 0;
 }
 
 void addBooking(const QString& name, const QString& style, qint16 age, const QString& contact)
 {
-    write(kInsertBooking, {name, style, static_cast<int>(age), contact});
+    write(kInsertBooking, {name, customerNameKey(name), style, static_cast<int>(age), contact});
 }
 
 std::optional<Booking> findFirstBooking(const QString& name)
 {
-    const auto row = readRow(kSelectFirstBooking, {name});
+    const auto row = readRow(kSelectFirstBooking, {customerNameKey(name)});
     if (!row)
         return std::nullopt;
     Booking booking;
@@ -124,7 +185,7 @@ std::optional<Booking> findFirstBooking(const QString& name)
 
 int deleteBookings(const QString& name)
 {
-    return write(kDeleteBookings, {name});
+    return write(kDeleteBookings, {customerNameKey(name)});
 }
 
 void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber)

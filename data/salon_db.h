@@ -11,26 +11,50 @@
 // location.
 namespace salon::data {
 
+// --- names ---
+//
+// User names and customers' names are stored exactly as typed and compared
+// without regard to letter case, as the salon's first database compared them:
+// "james whitfield" is "James Whitfield", "STRASSE" is "straße", "ΟΔΥΣΣΈΑΣ" is
+// "Οδυσσέας". Everything else counts: spaces, accents, and "%" and "_", which
+// are plain characters. Each name has its key stored beside it, and look-ups
+// compare keys.
+
+// The key a user name is compared by: its full Unicode case folding (ICU's
+// default folding, which maps "ß" to "ss", unlike the simple folding of
+// QString::toCaseFolded). Anything that stores an account (an import, too)
+// refuses a name whose key is already taken.
+QString userNameKey(const QString& name);
+
+// The key a customer's name on a booking is compared by; the same folding.
+QString customerNameKey(const QString& name);
+
 // --- accounts (users) ---
 
-// True when the account with exactly this user name has this password.
-// Re-hashes the stored password when its hashing limits are out of date.
+// The account a typed user name names: the one with exactly that name, else
+// the one whose name differs from it only in letter case. (A database from a
+// release that compared names exactly may hold two names differing only in
+// case; each still signs in with its own name as it was stored.)
+
+// True when the account the user name names has this password. Re-hashes the
+// stored password when its hashing limits are out of date.
 bool findAccount(const QString& username, const QString& password);
 
 enum class AddAccountResult { Added, NameTaken };
 // Stores a new account: the user name as given, a hash of the password and a
-// hash of its recovery code. A name that already exists (compared exactly) is
-// refused, also when two desks add it at the same moment.
+// hash of its recovery code. A name that differs from a stored one only in
+// letter case is taken, and refused, also when two desks add it at the same
+// moment.
 AddAccountResult addAccount(const QString& username, const QString& password, const QString& recoveryCode);
 
 enum class ResetResult { Reset, UserNotFound, CodeMismatch };
-// Finds the account with this user name, checks the recovery code against
-// it and, when it matches, stores the new password and replaces the code with
+// Finds the account the user name names, checks the recovery code against it
+// and, when it matches, stores the new password and replaces the code with
 // `newRecoveryCode`. Nothing changes unless the result is Reset.
 ResetResult resetPassword(const QString& username, const QString& recoveryCode, const QString& newPassword,
                           const QString& newRecoveryCode);
 
-// Gives the account with this user name a fresh recovery code (for the
+// Gives the account the user name names a fresh recovery code (for the
 // administrator's command line). Returns false when no such account exists.
 bool issueRecoveryCode(const QString& username, const QString& recoveryCode);
 
@@ -46,11 +70,12 @@ struct Booking {
 // Appends one booking row; Age is a 16-bit signed whole number.
 void addBooking(const QString& name, const QString& style, qint16 age, const QString& contact);
 
-// The earliest stored booking under exactly this name, if any. A field that
-// holds no value comes back as an empty text (or an empty age).
+// The earliest stored booking under this name (letter case aside), if any. A
+// field that holds no value comes back as an empty text (or an empty age).
 std::optional<Booking> findFirstBooking(const QString& name);
 
-// Deletes every booking under exactly this name; returns how many went.
+// Deletes every booking under this name (letter case aside); returns how many
+// went.
 int deleteBookings(const QString& name);
 
 // --- payments ---

@@ -1,8 +1,16 @@
 #include "data/schema.h"
 
 #include "data/connection.h"
+#include "data/salon_db.h"
 
+#include <QSet>
+#include <QStringList>
 #include <QVariant>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace salon::data {
 
@@ -25,8 +33,100 @@ void createTables(Connection& connection)
         connection.exec(statement);
 }
 
+// Rows are keyed a page at a time, in id order, and written back in batches:
+// one statement sets the keys of kKeyBatch rows.
+constexpr int kKeyPage = 5000;
+constexpr int kKeyBatch = 500;
+
+// Sets `keyColumn` of the rows of `table` given as (id, key) pairs, a batch of
+// rows per statement.
+void writeKeys(Connection& connection, const QString& table, const QString& keyColumn,
+               const std::vector<std::pair<QVariant, QString>>& keys)
+{
+    for (size_t start = 0; start < keys.size(); start += kKeyBatch) {
+        const size_t count = std::min(keys.size() - start, size_t(kKeyBatch));
+        QStringList rows;
+        rows.reserve(qsizetype(count));
+        for (size_t i = 0; i < count; ++i)
+            rows << QStringLiteral("(CAST(? AS BIGINT), ?)");
+        QSqlQuery& update = connection.prepare(
+            QStringLiteral("UPDATE \"%1\" SET \"%2\" = \"keys\".\"column2\" FROM (VALUES %3) AS \"keys\" "
+                           "WHERE \"%1\".\"id\" = \"keys\".\"column1\"")
+                .arg(table, keyColumn, rows.join(QStringLiteral(", "))));
+        int index = 0;
+        for (size_t i = start; i < start + count; ++i) {
+            update.bindValue(index++, keys[i].first);
+            update.bindValue(index++, keys[i].second);
+        }
+        connection.exec(update);
+        update.finish();
+    }
+}
+
+// Fills `keyColumn` of every row of `table` with the key of its `nameColumn`.
+// With `unique`, a key goes only to the oldest row (lowest id) of those whose
+// names share it; the others keep no key (NULL, which a UNIQUE index lets
+// repeat) and are found by their exact name only.
+void fillKeys(Connection& connection, const QString& table, const QString& nameColumn, const QString& keyColumn,
+              QString (*keyOf)(const QString&), bool unique)
+{
+    QSqlQuery& page =
+        connection.prepare(QStringLiteral("SELECT \"id\", \"%2\" FROM \"%1\" WHERE \"id\" > ? ORDER BY \"id\" LIMIT %3")
+                               .arg(table, nameColumn)
+                               .arg(kKeyPage));
+    QSet<QString> taken;
+    QVariant after = std::numeric_limits<qint64>::min() + 1; // below every id
+    std::vector<std::pair<QVariant, QString>> keys;
+    keys.reserve(kKeyPage);
+    for (;;) {
+        keys.clear();
+        page.bindValue(0, after);
+        connection.exec(page);
+        int rows = 0;
+        while (page.next()) {
+            ++rows;
+            after = page.value(0);
+            const QVariant name = page.value(1);
+            if (name.isNull())
+                continue;
+            QString key = keyOf(name.toString());
+            if (unique) {
+                if (taken.contains(key))
+                    continue;
+                taken.insert(key);
+            }
+            keys.emplace_back(after, std::move(key));
+        }
+        page.finish();
+        writeKeys(connection, table, keyColumn, keys);
+        if (rows < kKeyPage)
+            break;
+    }
+}
+
+// Version 4: names are compared without regard to letter case. Each user name
+// and each booking's customer name gets its case-folded key beside it
+// (salon_db.h), filled here for the rows already stored, then indexed: the
+// user names' key is UNIQUE, which refuses a name taken in another case. A
+// database from a release that compared exactly may hold names differing only
+// in case; the oldest of them holds the key and the others none, so every
+// account is kept and still signs in under its own exact name.
+void addNameKeys(Connection& connection)
+{
+    const Dialect& dialect = connection.dialect();
+    for (const QString& statement : dialect.nameKeyColumns)
+        connection.exec(statement);
+    fillKeys(connection, QStringLiteral("users"), QStringLiteral("username"), QStringLiteral("username_key"),
+             userNameKey, true);
+    fillKeys(connection, QStringLiteral("Booking"), QStringLiteral("Name"), QStringLiteral("name_key"), customerNameKey,
+             false);
+    for (const QString& statement : dialect.nameKeyIndexes)
+        connection.exec(statement);
+}
+
 const Migration kMigrations[] = {
     {1, createTables},
+    {4, addNameKeys},
 };
 
 int recordedVersion(Connection& connection)

@@ -8,7 +8,7 @@ packages=(
     # build
     build-essential cmake pkg-config ccache clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libsodium-dev libsqlite3-dev libpq-dev libbenchmark-dev
+    libsodium-dev libicu-dev libsqlite3-dev libpq-dev libbenchmark-dev
     # run time: the SQL drivers and the fonts that stand in for the design's fonts
     libqt6sql6-sqlite libqt6sql6-psql
     fonts-crosextra-carlito fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-urw-base35

@@ -295,6 +295,8 @@ void AccountsTest::loginRefuses_data()
                                      << "x" << invalid << error << "Login Failed";
     QTest::newRow("SQL in the password") << "Sam Reyes"
                                          << "' OR '1'='1" << invalid << error << "Login Failed";
+    QTest::newRow("name in capitals, password in capitals") << "SAM REYES"
+                                                            << "CLIP PER" << invalid << error << "Login Failed";
 }
 
 void AccountsTest::loginRefuses()
@@ -400,6 +402,10 @@ void AccountsTest::signUpRefuses_data()
                                                   << "clip per" << taken;
     QTest::newRow("existing name with spaces") << "  Sam Reyes  "
                                                << "another" << taken;
+    QTest::newRow("existing name in capitals") << "SAM REYES"
+                                               << "another" << taken;
+    QTest::newRow("existing name in lower case") << "sam reyes"
+                                                 << "clip per" << taken;
 }
 
 void AccountsTest::signUpRefuses()
@@ -475,6 +481,8 @@ void AccountsTest::resetWithCodeReplacesPasswordAndCode()
     click(reset, "Label7");
     QVERIFY(loginSucceeds(app, QStringLiteral("Sam Reyes"), QStringLiteral("fresh cut")));
     QVERIFY(!loginSucceeds(app, QStringLiteral("Sam Reyes"), QStringLiteral("clip per")));
+    // The name in any case names the same account.
+    QVERIFY(loginSucceeds(app, QStringLiteral("sam REYES"), QStringLiteral("fresh cut")));
 }
 
 void AccountsTest::resetRefuses_data()

@@ -175,8 +175,8 @@ private slots:
         QTest::newRow("long") << longText();
     }
 
-    // Every table stores the name as typed and finds it only as typed; the
-    // other rows are untouched.
+    // Every table stores the name as typed and finds it by nothing but the
+    // name (letter case aside); the other rows are untouched.
     void namesAreExact()
     {
         QFETCH(QString, name);
@@ -197,8 +197,8 @@ private slots:
         QVERIFY(findAccount(name, name));
 
         // Near misses find nothing (none of them is stored, so no hashing).
-        for (const QString& near : {name.toUpper() == name ? name.toLower() : name.toUpper(), name + u' ',
-                                    name.left(name.size() - 1), QStringLiteral("%"), QStringLiteral("_")}) {
+        for (const QString& near :
+             {name + u' ', u' ' + name, name.left(name.size() - 1), QStringLiteral("%"), QStringLiteral("_")}) {
             if (near == name)
                 continue;
             QVERIFY2(!findFirstBooking(near), qPrintable(near.left(40)));
@@ -232,7 +232,8 @@ private slots:
     void emptyFieldsComeBackEmpty()
     {
         ensureSchema();
-        rawQuery(QStringLiteral("INSERT INTO \"Booking\" (\"Name\") VALUES (?)"), {QStringLiteral("Ghost")});
+        rawQuery(QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"name_key\") VALUES (?, ?)"),
+                 {QStringLiteral("Ghost"), customerNameKey(QStringLiteral("Ghost"))});
         const auto booking = findFirstBooking(QStringLiteral("Ghost"));
         QVERIFY(booking);
         QVERIFY(booking->style.isNull() || booking->style.isEmpty());
@@ -283,7 +284,8 @@ private slots:
         QVERIFY(!findAccount(QStringLiteral("Ali"), QStringLiteral("correct horse ")));
         QVERIFY(!findAccount(QStringLiteral("Ali"), QStringLiteral("Correct horse")));
         QVERIFY(!findAccount(QStringLiteral("Ali"), QString()));
-        QVERIFY(!findAccount(QStringLiteral("ali"), password));
+        QVERIFY(findAccount(QStringLiteral("ALI"), password)); // the name in any case, the password exactly
+        QVERIFY(!findAccount(QStringLiteral("ALI"), QStringLiteral("CORRECT HORSE")));
         QCOMPARE(account(QStringLiteral("Ali")), stored); // a login changes nothing
     }
 
@@ -291,106 +293,228 @@ private slots:
     {
         QCOMPARE(addAccount(QStringLiteral("Ali"), QStringLiteral("one"), QString()), AddAccountResult::Added);
         QCOMPARE(addAccount(QStringLiteral("Ali"), QStringLiteral("two"), QString()), AddAccountResult::NameTaken);
-        QCOMPARE(addAccount(QStringLiteral("ali"), QStringLiteral("three"), QString()), AddAccountResult::Added);
+        QCOMPARE(addAccount(QStringLiteral("ali"), QStringLiteral("three"), QString()), AddAccountResult::NameTaken);
+        QCOMPARE(addAccount(QStringLiteral("Ali "), QStringLiteral("four"), QString()), AddAccountResult::Added);
         QCOMPARE(count("users"), 2);
         QVERIFY(findAccount(QStringLiteral("Ali"), QStringLiteral("one")));
         QVERIFY(!findAccount(QStringLiteral("Ali"), QStringLiteral("two")));
+        QVERIFY(!findAccount(QStringLiteral("ali"), QStringLiteral("three")));
     }
 
-    void oldHashUpgradedOnLogin()
+    // Pairs of names, the stored one and the typed one, and whether they are
+    // the same name: letter case aside, by full Unicode case folding.
+    void namesCompareWithoutLetterCase_data()
     {
-        char weak[crypto_pwhash_STRBYTES];
-        QVERIFY(sodium_init() >= 0);
-        QCOMPARE(crypto_pwhash_str(weak, "pw", 2, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
-        ensureSchema();
-        rawQuery(QStringLiteral("INSERT INTO \"users\" (\"username\", \"password\") VALUES ('Ali', ?)"),
-                 {QString::fromLatin1(weak)});
-
-        QVERIFY(!findAccount(QStringLiteral("Ali"), QStringLiteral("wrong")));
-        QCOMPARE(account(QStringLiteral("Ali")).value(0).toString(), QString::fromLatin1(weak));
-
-        QVERIFY(findAccount(QStringLiteral("Ali"), QStringLiteral("pw")));
-        const QByteArray upgraded = account(QStringLiteral("Ali")).value(0).toString().toLatin1();
-        QVERIFY(upgraded != QByteArray(weak));
-        QVERIFY(!secret::needsRehash(upgraded));
-        QVERIFY(findAccount(QStringLiteral("Ali"), QStringLiteral("pw")));
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("ASCII, lower case typed") << "James Whitfield"
+                                                 << "james whitfield" << true;
+        QTest::newRow("ASCII, capitals typed") << "alice"
+                                               << "ALICE" << true;
+        QTest::newRow("ASCII, mixed") << "McAllister"
+                                      << "mcALLISTER" << true;
+        QTest::newRow("accented capitals") << "émile Dubois"
+                                           << "ÉMILE DUBOIS" << true;
+        QTest::newRow("accents still count") << "Emile"
+                                             << "Émile" << false;
+        QTest::newRow("sharp s typed as SS") << "Straße"
+                                             << "STRASSE" << true;
+        QTest::newRow("capital sharp s") << "STRAẞE"
+                                         << "strasse" << true;
+        QTest::newRow("Greek, final sigma") << "Οδυσσέας"
+                                            << "ΟΔΥΣΣΈΑΣ" << true;
+        QTest::newRow("Greek, sigma forms") << "ΣΊΣΥΦΟΣ"
+                                            << "σίσυφος" << true;
+        QTest::newRow("Cyrillic") << "Дмитрий"
+                                  << "ДМИТРИЙ" << true;
+        // Default folding, not the Turkish one: dotted capital I folds to "i"
+        // with a combining dot above, dotless i to itself, I to plain i.
+        QTest::newRow("dotted capital I, i and combining dot") << "İlker"
+                                                               << "i̇lker" << true;
+        QTest::newRow("dotted capital I is not plain i") << "İlker"
+                                                         << "ilker" << false;
+        QTest::newRow("dotless i is not I") << "Işık"
+                                            << "IŞIK" << false;
+        QTest::newRow("dotless i, same letters") << "ışık"
+                                                 << "ıŞık" << true;
+        QTest::newRow("ligature folds to its letters") << "Ruﬃn"
+                                                       << "RUFFIN" << true;
+        QTest::newRow("an extra space counts") << "James Whitfield"
+                                               << "james  whitfield" << false;
+        QTest::newRow("a trailing space counts") << "James Whitfield"
+                                                 << "JAMES WHITFIELD " << false;
+        QTest::newRow("percent is plain") << "50% Off"
+                                          << "50%" << false;
+        QTest::newRow("percent in any case") << "50% Off"
+                                             << "50% OFF" << true;
+        QTest::newRow("underscore is plain") << "A_B"
+                                             << "aXb" << false;
+        QTest::newRow("underscore in any case") << "A_B"
+                                                << "a_b" << true;
     }
 
-    void resetPassword_data()
+    // Sign-up, login, reset, recovery code, search and cancellation all
+    // follow the one comparison. Decoys under other names stay untouched.
+    void namesCompareWithoutLetterCase()
     {
-        QTest::addColumn<QString>("user");
-        QTest::addColumn<QString>("typedCode");
-        QTest::addColumn<ResetResult>("expected");
-        QTest::newRow("as issued") << "Ali"
-                                   << "ABCD-EFGH-JKMN-PQRS" << ResetResult::Reset;
-        QTest::newRow("lower case, spaces, no dashes") << "Ali"
-                                                       << " abcdefgh JKMN-pqrs " << ResetResult::Reset;
-        QTest::newRow("wrong code") << "Ali"
-                                    << "ABCD-EFGH-JKMN-PQRT" << ResetResult::CodeMismatch;
-        QTest::newRow("empty code") << "Ali"
-                                    << "" << ResetResult::CodeMismatch;
-        QTest::newRow("account without code") << "Bo"
-                                              << "" << ResetResult::CodeMismatch;
-        QTest::newRow("unknown user") << "Zed"
-                                      << "ABCD-EFGH-JKMN-PQRS" << ResetResult::UserNotFound;
-    }
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, same);
+        QCOMPARE(userNameKey(stored) == userNameKey(typed), same);
+        QCOMPARE(customerNameKey(stored) == customerNameKey(typed), same);
 
-    void resetPassword()
-    {
-        QFETCH(QString, user);
-        QFETCH(QString, typedCode);
-        QFETCH(ResetResult, expected);
-        const QString code = QStringLiteral("ABCD-EFGH-JKMN-PQRS");
-        if (user == u"Bo")
-            QCOMPARE(addAccount(user, QStringLiteral("old"), QString()), AddAccountResult::Added);
-        else
-            QCOMPARE(addAccount(QStringLiteral("Ali"), QStringLiteral("old"), code), AddAccountResult::Added);
-        const QVariantList before = account(user);
-
-        const QString newCode = QStringLiteral("WXYZ-2345-6789-ABCD");
-        QCOMPARE(salon::data::resetPassword(user, typedCode, QStringLiteral("new"), newCode), expected);
-
-        if (expected != ResetResult::Reset) {
-            QCOMPARE(account(user), before);
-            QCOMPARE(count("users"), 1);
-            return;
+        // Search and cancellation.
+        const QString decoy = QStringLiteral("Someone Else");
+        addBooking(decoy, QStringLiteral("Decoy"), 1, QString());
+        addBooking(stored, QStringLiteral("First"), 2, QString());
+        addBooking(stored, QStringLiteral("Second"), 3, QString());
+        const auto found = findFirstBooking(typed);
+        QCOMPARE(found.has_value(), same);
+        if (same) {
+            QCOMPARE(found->name, stored); // shown as it was stored
+            QCOMPARE(found->style, QStringLiteral("First"));
         }
-        QVERIFY(findAccount(user, QStringLiteral("new")));
-        QVERIFY(!findAccount(user, QStringLiteral("old")));
-        if (QTest::currentDataTag() != QByteArray("as issued"))
-            return;
-        // The old code is used up; the new one works.
-        const QVariantList afterReset = account(user);
-        QCOMPARE(salon::data::resetPassword(user, code, QStringLiteral("again"), code), ResetResult::CodeMismatch);
-        QCOMPARE(account(user), afterReset);
-        QCOMPARE(salon::data::resetPassword(user, newCode, QStringLiteral("again"), code), ResetResult::Reset);
-        QVERIFY(findAccount(user, QStringLiteral("again")));
+        QCOMPARE(deleteBookings(typed), same ? 2 : 0);
+        QCOMPARE(count("Booking"), same ? 1 : 3);
+        QCOMPARE(findFirstBooking(decoy)->style, QStringLiteral("Decoy"));
+        QCOMPARE(rawQuery(QStringLiteral("SELECT \"Name\" FROM \"Booking\" ORDER BY \"id\"")),
+                 (same ? QVariantList{decoy} : QVariantList{decoy, stored, stored}));
+
+        // Sign-up and login: the typed name is taken when it is the same name,
+        // and then signs in to the stored account. (Each account costs a
+        // password hash: few calls here.)
+        QCOMPARE(addAccount(stored, QStringLiteral("Pw"), QString()), AddAccountResult::Added);
+        QCOMPARE(addAccount(typed, QStringLiteral("other"), QString()),
+                 same ? AddAccountResult::NameTaken : AddAccountResult::Added);
+        QCOMPARE(rawQuery(QStringLiteral("SELECT \"username\" FROM \"users\" ORDER BY \"id\"")),
+                 (same ? QVariantList{stored} : QVariantList{stored, typed}));
+        QCOMPARE(findAccount(typed, QStringLiteral("Pw")), same);
+        if (!same)
+            QVERIFY(findAccount(typed, QStringLiteral("other")));
     }
 
-    void issueRecoveryCode()
+    // Reset and the administrator's recovery code find the account the way
+    // login does; the password stays exact.
+    void resetFindsNameInAnyCase()
     {
-        QCOMPARE(addAccount(QStringLiteral("Ali"), QStringLiteral("pw"), QStringLiteral("AAAA-AAAA")),
-                 AddAccountResult::Added);
-        const QString password = account(QStringLiteral("Ali")).value(0).toString();
-        QVERIFY(salon::data::issueRecoveryCode(QStringLiteral("Ali"), QStringLiteral("BBBB-BBBB")));
-        QVERIFY(!salon::data::issueRecoveryCode(QStringLiteral("Zed"), QStringLiteral("BBBB-BBBB")));
-        QCOMPARE(account(QStringLiteral("Ali")).value(0).toString(), password);
-        QCOMPARE(count("users"), 1);
-
-        QCOMPARE(salon::data::resetPassword(QStringLiteral("Ali"), QStringLiteral("AAAA-AAAA"), QStringLiteral("x"),
-                                            QString()),
-                 ResetResult::CodeMismatch);
-        QCOMPARE(salon::data::resetPassword(QStringLiteral("Ali"), QStringLiteral("bbbbbbbb"), QStringLiteral("x"),
-                                            QString()),
+        const QString code = QStringLiteral("ABCD-EFGH-JKMN-PQRS");
+        QCOMPARE(addAccount(QStringLiteral("Straße"), QStringLiteral("Pw"), code), AddAccountResult::Added);
+        QCOMPARE(salon::data::resetPassword(QStringLiteral("STRASSE"), code, QStringLiteral("New"), QString()),
                  ResetResult::Reset);
-        QVERIFY(findAccount(QStringLiteral("Ali"), QStringLiteral("x")));
+        QVERIFY(findAccount(QStringLiteral("straße"), QStringLiteral("New")));
+        QVERIFY(!findAccount(QStringLiteral("straße"), QStringLiteral("new")));
+        QVERIFY(salon::data::issueRecoveryCode(QStringLiteral("strasse"), QStringLiteral("KKKK-KKKK")));
+        QVERIFY(!salon::data::issueRecoveryCode(QStringLiteral("strase"), QStringLiteral("KKKK-KKKK")));
+        QCOMPARE(salon::data::resetPassword(QStringLiteral("STRAẞE"), QStringLiteral("kkkkkkkk"),
+                                            QStringLiteral("Newer"), QString()),
+                 ResetResult::Reset);
+        QVERIFY(findAccount(QStringLiteral("Straße"), QStringLiteral("Newer")));
+        QCOMPARE(rawQuery(QStringLiteral("SELECT \"username\" FROM \"users\"")),
+                 QVariantList{QStringLiteral("Straße")});
     }
 
-    // Two desks at once: writers queue instead of failing, and only one of two
-    // desks signing up the same name gets it.
+    // A database as this application's earlier releases left it: the tables
+    // of schema version 1, with two accounts whose names differ only in letter
+    // case (those releases compared names exactly), and bookings under one
+    // name in several cases: more of them than one page of the migration.
+    void migratesEarlierDatabase_data()
+    {
+        QTest::addColumn<bool>("versionRecorded");
+        QTest::newRow("version 1 recorded") << true;
+        QTest::newRow("no version recorded (first release)") << false;
+    }
+
+    void migratesEarlierDatabase()
+    {
+        QFETCH(bool, versionRecorded);
+        if (postgres()) {
+            rawQuery(QStringLiteral("DROP TABLE \"users\", \"Booking\", \"Payment\", \"schema_version\""));
+            // This process has migrated the server's database already; under
+            // another URL the data layer looks at it afresh.
+            const QString url = qEnvironmentVariable("BELMARRO_TEST_PG_URL");
+            setLocation(parseLocation(url + (url.contains(u'?') ? u'&' : u'?') +
+                                      QStringLiteral("application_name=migration%1").arg(++m_files)));
+        }
+        for (const QString& statement : Dialect::of(m_kind).schema)
+            rawQuery(statement);
+        if (versionRecorded) {
+            rawQuery(QStringLiteral("CREATE TABLE \"schema_version\" (\"version\" INTEGER NOT NULL)"));
+            rawQuery(QStringLiteral("INSERT INTO \"schema_version\" (\"version\") VALUES (1)"));
+        }
+        const QString insertUser = QStringLiteral("INSERT INTO \"users\" (\"username\", \"password\") VALUES (?, ?)");
+        rawQuery(insertUser, {QStringLiteral("Alice"), QString::fromLatin1(secret::hash(QStringLiteral("one")))});
+        rawQuery(insertUser, {QStringLiteral("alice"), QString::fromLatin1(secret::hash(QStringLiteral("two")))});
+        rawQuery(insertUser, {QStringLiteral("Bob"), QString::fromLatin1(secret::hash(QStringLiteral("three")))});
+        const QString insertBooking = QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Style\") VALUES (?, ?)");
+        rawQuery(insertBooking, {QStringLiteral("James Whitfield"), QStringLiteral("first")});
+        rawQuery(insertBooking, {QStringLiteral("JAMES WHITFIELD"), QStringLiteral("second")});
+        rawQuery(insertBooking, {QStringLiteral("james whitfield "), QStringLiteral("spaced")});
+        rawQuery(insertBooking, {QVariant(QMetaType::fromType<QString>()), QStringLiteral("no name")});
+        bool ok = false;
+        rawQuery(QStringLiteral("WITH RECURSIVE \"n\" (\"i\") AS (SELECT 0 UNION ALL SELECT \"i\" + 1 FROM \"n\" "
+                                "WHERE \"i\" < 12344) INSERT INTO \"Booking\" (\"Name\", \"Style\") SELECT "
+                                "CASE WHEN \"i\" % 3 = 0 THEN 'CUSTOMER ' ELSE 'Customer ' END || (\"i\" / 2), 'Fade' "
+                                "FROM \"n\""),
+                 {}, &ok);
+        QVERIFY(ok);
+        rawQuery(QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Style\") VALUES ('Straße', 'last')"));
+        QCOMPARE(count("Booking"), 12350);
+
+        ensureSchema();
+        QCOMPARE(rawQuery(QStringLiteral("SELECT MAX(\"version\") FROM \"schema_version\"")).value(0).toInt(),
+                 schemaVersion());
+        QCOMPARE(count("schema_version"), 1);
+
+        // The names are kept as stored; every one has its key, but of two
+        // accounts differing only in case the later one has none.
+        QCOMPARE(rawQuery(QStringLiteral("SELECT \"username\" FROM \"users\" ORDER BY \"id\"")),
+                 (QVariantList{QStringLiteral("Alice"), QStringLiteral("alice"), QStringLiteral("Bob")}));
+        QCOMPARE(rawQuery(QStringLiteral("SELECT \"username_key\" FROM \"users\" WHERE \"username_key\" IS NOT NULL "
+                                         "ORDER BY \"id\"")),
+                 (QVariantList{QStringLiteral("alice"), QStringLiteral("bob")}));
+        QCOMPARE(rawQuery(QStringLiteral("SELECT \"username\" FROM \"users\" WHERE \"username_key\" IS NULL")),
+                 QVariantList{QStringLiteral("alice")});
+        QCOMPARE(rawQuery(QStringLiteral("SELECT COUNT(*) FROM \"Booking\" WHERE \"Name\" IS NOT NULL AND "
+                                         "(\"name_key\" IS NULL OR \"name_key\" <> LOWER(\"Name\"))"))
+                     .value(0)
+                     .toInt(),
+                 1); // "Straße", whose key is "strasse"
+        QCOMPARE(rawQuery(QStringLiteral("SELECT \"Name\" FROM \"Booking\" WHERE \"id\" = 2")).value(0).toString(),
+                 QStringLiteral("JAMES WHITFIELD"));
+
+        // Both accounts sign in, each under its own name and with its own
+        // password; typed in another case, the name is the older account's.
+        QVERIFY(findAccount(QStringLiteral("Alice"), QStringLiteral("one")));
+        QVERIFY(findAccount(QStringLiteral("alice"), QStringLiteral("two")));
+        QVERIFY(!findAccount(QStringLiteral("alice"), QStringLiteral("one")));
+        QVERIFY(findAccount(QStringLiteral("ALICE"), QStringLiteral("one")));
+        QVERIFY(!findAccount(QStringLiteral("ALICE"), QStringLiteral("two")));
+        QVERIFY(findAccount(QStringLiteral("BOB"), QStringLiteral("three")));
+        QCOMPARE(addAccount(QStringLiteral("aLiCe"), QStringLiteral("x"), QString()), AddAccountResult::NameTaken);
+        QCOMPARE(addAccount(QStringLiteral("bob"), QStringLiteral("x"), QString()), AddAccountResult::NameTaken);
+        QCOMPARE(count("users"), 3);
+
+        // Bookings are found and cancelled in any case, on every page.
+        QCOMPARE(findFirstBooking(QStringLiteral("james whitfield"))->style, QStringLiteral("first"));
+        QCOMPARE(deleteBookings(QStringLiteral("james whitfield")), 2);
+        QCOMPARE(findFirstBooking(QStringLiteral("JAMES WHITFIELD "))->style, QStringLiteral("spaced"));
+        QCOMPARE(findFirstBooking(QStringLiteral("STRASSE"))->style, QStringLiteral("last"));
+        for (const int customer : {0, 2499, 2500, 6171}) {
+            const QString name = QStringLiteral("customer %1").arg(customer);
+            QVERIFY2(findFirstBooking(name), qPrintable(name));
+            QCOMPARE(deleteBookings(name), 2);
+        }
+        QCOMPARE(count("Booking"), 12350 - 2 - 8);
+    }
+
+    // Two desks at once: writers queue instead of failing, and of the desks
+    // signing up one name, each in its own letter case, only one gets it.
     void concurrentDesks()
     {
         ensureSchema();
+        const QString names[] = {QStringLiteral("Alice"), QStringLiteral("alice"), QStringLiteral("ALICE"),
+                                 QStringLiteral("aLiCe")};
         std::atomic<int> failures{0};
         std::atomic<int> added{0};
         std::vector<std::thread> desks;
@@ -399,8 +523,7 @@ private slots:
                 try {
                     for (int i = 0; i < 10; ++i)
                         addBooking(QStringLiteral("Desk %1").arg(desk), QStringLiteral("Fade"), qint16(i), QString());
-                    if (addAccount(QStringLiteral("Shared"), QStringLiteral("pw%1").arg(desk), QString()) ==
-                        AddAccountResult::Added)
+                    if (addAccount(names[desk], QStringLiteral("pw%1").arg(desk), QString()) == AddAccountResult::Added)
                         ++added;
                 } catch (const DatabaseError& error) {
                     qWarning("%s", qPrintable(error.description()));

@@ -52,8 +52,9 @@ void insertRawBooking(const AppFixture& app, const QString& name, const QString&
         QVERIFY(db.open());
         QSqlQuery insert(db);
         QVERIFY(insert.prepare(
-            QStringLiteral("INSERT INTO Booking (Name, Style, Age, Contact) VALUES (?, ?, NULL, NULL)")));
+            QStringLiteral("INSERT INTO Booking (Name, name_key, Style, Age, Contact) VALUES (?, ?, ?, NULL, NULL)")));
         insert.addBindValue(name);
+        insert.addBindValue(data::customerNameKey(name));
         insert.addBindValue(style);
         QVERIFY(insert.exec());
     }
@@ -67,13 +68,13 @@ class SearchTest : public QObject {
 
 private slots:
     void searchShowsFirstBookingAndKeepsItWhenNothingFound();
-    void searchComparesNameExactly_data();
-    void searchComparesNameExactly();
+    void searchComparesNameWithoutLetterCase_data();
+    void searchComparesNameWithoutLetterCase();
     void searchShowsFieldWithoutValueAsEmpty();
     void searchReportsDatabaseFailureAndCarriesOn();
     void cancelDeletesEveryBookingUnderTheName();
-    void cancelComparesNameExactly_data();
-    void cancelComparesNameExactly();
+    void cancelComparesNameWithoutLetterCase_data();
+    void cancelComparesNameWithoutLetterCase();
     void cancelRefusesEmptyNameWithoutTouchingDatabase();
     void cancelReportsDatabaseFailureAndKeepsName();
     void homeLinksOpenScreensAndBackReturns_data();
@@ -116,7 +117,7 @@ void SearchTest::searchShowsFirstBookingAndKeepsItWhenNothingFound()
     QCOMPARE(textOf(screen, "Text1"), QStringLiteral("Nobody"));
 }
 
-void SearchTest::searchComparesNameExactly_data()
+void SearchTest::searchComparesNameWithoutLetterCase_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
@@ -124,6 +125,16 @@ void SearchTest::searchComparesNameExactly_data()
 
     QTest::newRow("same name") << "Arjun"
                                << "Arjun" << true;
+    QTest::newRow("lower case typed") << "James Whitfield"
+                                      << "james whitfield" << true;
+    QTest::newRow("capitals typed, sharp s") << "Jürgen Großmann"
+                                             << "JÜRGEN GROSSMANN" << true;
+    QTest::newRow("another letter") << "Arjun"
+                                    << "Arjen" << false;
+    QTest::newRow("percent is no wildcard") << "Arjun"
+                                            << "%" << false;
+    QTest::newRow("underscore is no wildcard") << "Arjun"
+                                               << "_rjun" << false;
     QTest::newRow("extra trailing space") << "Arjun"
                                           << "Arjun " << false;
     QTest::newRow("spaces around the name") << "  Arjun  "
@@ -140,7 +151,7 @@ void SearchTest::searchComparesNameExactly_data()
                                 << "" << false;
 }
 
-void SearchTest::searchComparesNameExactly()
+void SearchTest::searchComparesNameWithoutLetterCase()
 {
     QFETCH(QString, stored);
     QFETCH(QString, typed);
@@ -221,7 +232,7 @@ void SearchTest::cancelDeletesEveryBookingUnderTheName()
     QVERIFY(data::findFirstBooking(QStringLiteral("Bina")));
 }
 
-void SearchTest::cancelComparesNameExactly_data()
+void SearchTest::cancelComparesNameWithoutLetterCase_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
@@ -231,6 +242,12 @@ void SearchTest::cancelComparesNameExactly_data()
                                     << "   " << true;
     QTest::newRow("quote") << "O'Brien"
                            << "O'Brien" << true;
+    QTest::newRow("lower case typed") << "James Whitfield"
+                                      << "james whitfield" << true;
+    QTest::newRow("Greek capitals typed") << "Οδυσσέας"
+                                          << "ΟΔΥΣΣΈΑΣ" << true;
+    QTest::newRow("percent is no wildcard") << "Arjun"
+                                            << "%" << false;
     QTest::newRow("SQL text as the name") << "x'); DROP TABLE Booking;--"
                                           << "x'); DROP TABLE Booking;--" << true;
     QTest::newRow("SQL that matches every row") << "Arjun"
@@ -241,7 +258,7 @@ void SearchTest::cancelComparesNameExactly_data()
                                       << "Bina" << false;
 }
 
-void SearchTest::cancelComparesNameExactly()
+void SearchTest::cancelComparesNameWithoutLetterCase()
 {
     QFETCH(QString, stored);
     QFETCH(QString, typed);

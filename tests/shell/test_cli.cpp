@@ -62,8 +62,9 @@ void CliTest::issuesARecoveryCodeThatResetsThePassword()
     QCOMPARE(data::addAccount(QStringLiteral("alice"), QStringLiteral("old"), data::secret::newRecoveryCode()),
              data::AddAccountResult::Added);
 
+    // The account is found as at login: the name in any letter case.
     const Run run = runApp(
-        {QStringLiteral("--database"), database, QStringLiteral("--issue-recovery-code"), QStringLiteral("alice")},
+        {QStringLiteral("--database"), database, QStringLiteral("--issue-recovery-code"), QStringLiteral("ALICE")},
         bareEnvironment(dir.path()));
     QCOMPARE(run.exitCode, 0);
     const QRegularExpressionMatch code =
