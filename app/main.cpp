@@ -159,6 +159,8 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    QApplication app(argc, argv);
+    salon::runtime::quitOnTerminationSignals();
     // Held while the desk runs, so that no restore replaces the database
     // under it.
     const salon::data::DeskLock desk(salon::data::location(), salon::data::DeskLock::Mode::Shared);
@@ -166,9 +168,6 @@ int main(int argc, char* argv[])
         err() << "belmarro cannot start: " << desk.why() << Qt::endl;
         return 2;
     }
-
-    QApplication app(argc, argv);
-    salon::runtime::quitOnTerminationSignals();
     salon::data::backup::DeskBackups backups(salon::data::location());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/emblem.png")));
     // Lets a Wayland desktop match the windows to belmarro.desktop.
