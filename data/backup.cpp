@@ -159,6 +159,20 @@ void syncPath(const QString& path, bool folder)
         throw Fault{QStringLiteral("%1 cannot be written to the disk: %2").arg(native(path), cause(error))};
 }
 
+// Reads of the database and of the copy go through memory maps of up to this
+// size: fewer copies between the kernel and SQLite's cache.
+constexpr qint64 kMapBytes = qint64(1) << 30;
+
+// Asks the kernel to start writing a file to the disk now, without waiting.
+void startWriteBack(const QString& path)
+{
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
 // Creates an empty owner-only file; refuses one that is there already.
 void createPrivateFile(const QString& path)
 {
@@ -630,11 +644,6 @@ void checkDump(const QString& file)
 
 // --- one backup into one folder ----------------------------------------------------
 
-struct Written {
-    QString path;
-    QString fingerprint; // of the data the backup holds
-};
-
 QString freeName(const Location& location, const QString& folder, const QDateTime& now)
 {
     const QDir dir(folder);
@@ -650,7 +659,7 @@ QString freeName(const Location& location, const QString& folder, const QDateTim
 // Writes one backup into `folder` (whose lock the caller holds): a hidden
 // temporary file, checked and synced, then renamed to its name. On any
 // failure the temporary file is removed and earlier backups are untouched.
-Written writeOne(const Location& location, const QString& folder, const QDateTime& now)
+QString writeOne(const Location& location, const QString& folder, const QDateTime& now)
 {
     const QDir dir(folder);
     const QString name = freeName(location, folder, now);
@@ -667,23 +676,28 @@ Written writeOne(const Location& location, const QString& folder, const QDateTim
         throw failed(fault.why);
     }
     try {
-        Written written;
         if (location.kind == Location::Kind::Sqlite) {
             {
+                // The copy takes the source connection's synchronous setting.
+                // Unsynced here, the disk writes it back while the copy is
+                // checked below, and one sync before the rename makes it
+                // durable: the wait for the disk and the check overlap. (The
+                // setting changes nothing for the source, which is only read.)
                 Sqlite source(location.sqlitePath, SQLITE_OPEN_READWRITE);
+                source.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+                source.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapBytes));
                 source.exec(QStringLiteral("VACUUM INTO ?"), temporary);
             }
+            startWriteBack(temporary);
             Sqlite copy(temporary, SQLITE_OPEN_READONLY);
+            copy.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapBytes));
+            copy.exec(QStringLiteral("PRAGMA cache_size=-65536"));
             try {
                 checkSqliteDatabase(copy);
             } catch (const Fault& fault) {
                 throw Fault{QStringLiteral("the copy was deleted because %1").arg(fault.why)};
             }
-            written.fingerprint = fingerprintOf([&](const QString& sql) { return copy.rows(sql); });
         } else {
-            // Taken before the dump: a change made during the dump only makes
-            // the next backup come sooner, never later.
-            written.fingerprint = *liveFingerprint(location);
             const ToolRun run =
                 runTool("pg_dump", {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
                                     QStringLiteral("--file=") + temporary, QStringLiteral("--dbname=") + location.url});
@@ -700,8 +714,7 @@ Written writeOne(const Location& location, const QString& folder, const QDateTim
             throw Fault{cause(errno)};
         ::chmod(encoded(finalPath).constData(), 0600);
         syncPath(folder, true);
-        written.path = finalPath;
-        return written;
+        return finalPath;
     } catch (const Fault& fault) {
         removeTemporary(temporary);
         throw failed(fault.why);
@@ -817,10 +830,9 @@ bool processAlive(qint64 pid)
 
 // Writes to backups/ (whose lock the caller holds) and then to the second
 // folder; thins both and records the result.
-Outcome writeEverywhere(const Location& location, const QDateTime& now)
+Outcome writeEverywhere(const Location& location, const QDateTime& now, const QString& fingerprint)
 {
     Outcome outcome;
-    QString fingerprint;
     bool primaryWritten = false;
     const QStringList targets = folders(location);
     for (int i = 0; i < targets.size(); ++i) {
@@ -835,12 +847,8 @@ Outcome writeEverywhere(const Location& location, const QDateTime& now)
                                     .arg(native(folder))};
             }
             removeLeftovers(location, folder);
-            const Written written = writeOne(location, folder, now);
-            outcome.written << written.path;
-            if (i == 0) {
-                fingerprint = written.fingerprint;
-                primaryWritten = true;
-            }
+            outcome.written << writeOne(location, folder, now);
+            primaryWritten = primaryWritten || i == 0;
             thinFolder(location, folder, now);
         } catch (const Fault& fault) {
             outcome.failures << fault.why;
@@ -952,7 +960,7 @@ RestoreResult restoreSqlite(const Location& location, const QString& file, const
             const QString primary = primaryFolder(location);
             ensurePrimaryFolder(primary, location.kind == Location::Kind::Postgres);
             const FolderLock lock(primary, true);
-            result.safetyBackup = writeOne(location, primary, now).path;
+            result.safetyBackup = writeOne(location, primary, now);
         } catch (const Fault& fault) {
             removeTemporary(staged);
             return refused(
@@ -1028,7 +1036,7 @@ RestoreResult restorePostgres(const Location& location, const QString& file, con
         const QString primary = primaryFolder(location);
         ensurePrimaryFolder(primary, location.kind == Location::Kind::Postgres);
         const FolderLock lock(primary, true);
-        result.safetyBackup = writeOne(location, primary, now).path;
+        result.safetyBackup = writeOne(location, primary, now);
     } catch (const Fault& fault) {
         return refused(QStringLiteral("the backup of the current data could not be written first. %1").arg(fault.why));
     }
@@ -1126,7 +1134,16 @@ Outcome backupNow(const Location& location, const QDateTime& now)
         if (!lock.held())
             throw Fault{QStringLiteral("The backup to %1 failed: another backup is being written there for too long")
                             .arg(native(primary))};
-        return writeEverywhere(location, now);
+        // The data's fingerprint before the copy: a change made while the
+        // copy is taken only makes the next automatic backup come sooner.
+        std::optional<QString> fingerprint;
+        try {
+            fingerprint = liveFingerprint(location);
+        } catch (const Fault& fault) {
+            throw Fault{
+                QStringLiteral("The backup of the salon database at %1 failed: %2").arg(location.display(), fault.why)};
+        }
+        return writeEverywhere(location, now, fingerprint.value_or(QString()));
     } catch (const Fault& fault) {
         rememberFailure(location, now, fault.why);
         return failure(fault.why);
@@ -1146,7 +1163,7 @@ Outcome backupTo(const Location& location, const QString& folder, const QDateTim
         const FolderLock lock(absolute, true);
         removeLeftovers(location, absolute);
         Outcome outcome;
-        outcome.written << writeOne(location, absolute, now).path;
+        outcome.written << writeOne(location, absolute, now);
         return outcome;
     } catch (const Fault& fault) {
         return failure(fault.why);
@@ -1188,7 +1205,7 @@ AutomaticResult automaticBackup(const Location& location, const QDateTime& now)
         state.insert(QStringLiteral("pendingSince"), isoTime(now));
         state.insert(QStringLiteral("pendingPid"), qint64(::getpid()));
         writeState(location, state);
-        result.outcome = writeEverywhere(location, now);
+        result.outcome = writeEverywhere(location, now, *fingerprint);
         result.what = !result.outcome.written.isEmpty() && result.outcome.written.first().startsWith(primary)
                           ? Automatic::Made
                           : Automatic::Failed;
