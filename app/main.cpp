@@ -1,6 +1,9 @@
 // Belmarro Salon: the front desk application. Start-up reads the command line,
 // settles where the salon's data lives and hands over to the splash screen.
 
+#include "data/backup.h"
+#include "data/backup_commands.h"
+#include "data/desk_lock.h"
 #include "data/error.h"
 #include "data/password.h"
 #include "data/salon_db.h"
@@ -8,6 +11,7 @@
 #include "runtime/runtime.h"
 #include "runtime/salon.h"
 #include "runtime/screen.h"
+#include "runtime/termination.h"
 #include "screens/shell/splash_screen.h"
 
 #include <QApplication>
@@ -71,10 +75,39 @@ int main(int argc, char* argv[])
                                             QStringLiteral("Issue a fresh recovery code for an account, print it "
                                                            "once and exit. No password is changed."),
                                             QStringLiteral("user"));
+    const QCommandLineOption backupOption(
+        QStringLiteral("backup"),
+        QStringLiteral("Write a backup of the salon's data now, to DIR when given, else to the backups folder "
+                       "beside the database (and to $%1 when set), print its path and exit.")
+            .arg(QString::fromLatin1(salon::data::backup::kBackupDirEnv)));
+    const QCommandLineOption listBackupsOption(QStringLiteral("list-backups"),
+                                               QStringLiteral("List the backups, newest first, with their size and "
+                                                              "time, and exit."));
+    const QCommandLineOption restoreOption(
+        QStringLiteral("restore"),
+        QStringLiteral("Replace the salon's data with a backup file, after checking it and writing a backup of the "
+                       "current data, and exit. Every desk must be closed."),
+        QStringLiteral("file"));
     parser.addOption(databaseOption);
     parser.addOption(recoveryOption);
+    parser.addOption(backupOption);
+    parser.addOption(listBackupsOption);
+    parser.addOption(restoreOption);
+    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("With --backup: the folder to write it to."),
+                                 QStringLiteral("[DIR]"));
     if (!parser.parse(arguments)) {
         err() << parser.errorText() << Qt::endl;
+        return 2;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > (parser.isSet(backupOption) ? 1 : 0)) {
+        err() << "Unexpected argument: " << positional.last() << Qt::endl;
+        return 2;
+    }
+    if (int(parser.isSet(backupOption)) + int(parser.isSet(listBackupsOption)) + int(parser.isSet(restoreOption)) +
+            int(parser.isSet(recoveryOption)) >
+        1) {
+        err() << "Give only one of --backup, --list-backups, --restore and --issue-recovery-code." << Qt::endl;
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
@@ -91,8 +124,26 @@ int main(int argc, char* argv[])
     try {
         salon::data::setLocation(salon::data::resolveLocation(
             parser.isSet(databaseOption) ? std::optional(parser.value(databaseOption)) : std::nullopt));
+        namespace backup = salon::data::backup;
+        if (parser.isSet(backupOption)) {
+            QCoreApplication app(argc, argv);
+            return backup::backupCommand(positional.isEmpty() ? std::nullopt : std::optional(positional.first()));
+        }
+        if (parser.isSet(listBackupsOption)) {
+            QCoreApplication app(argc, argv);
+            return backup::listCommand();
+        }
+        if (parser.isSet(restoreOption)) {
+            QCoreApplication app(argc, argv);
+            return backup::restoreCommand(parser.value(restoreOption));
+        }
         if (parser.isSet(recoveryOption)) {
             QCoreApplication app(argc, argv);
+            const salon::data::DeskLock desk(salon::data::location(), salon::data::DeskLock::Mode::Shared);
+            if (desk.busy()) {
+                err() << desk.why() << Qt::endl;
+                return 1;
+            }
             return issueRecoveryCode(parser.value(recoveryOption));
         }
     } catch (const salon::data::DatabaseError& error) {
@@ -109,6 +160,15 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    salon::runtime::quitOnTerminationSignals();
+    // Held while the desk runs, so that no restore replaces the database
+    // under it.
+    const salon::data::DeskLock desk(salon::data::location(), salon::data::DeskLock::Mode::Shared);
+    if (desk.busy()) {
+        err() << "belmarro cannot start: " << desk.why() << Qt::endl;
+        return 2;
+    }
+    salon::data::backup::DeskBackups backups(salon::data::location());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/emblem.png")));
     // Lets a Wayland desktop match the windows to belmarro.desktop.
     QGuiApplication::setDesktopFileName(QStringLiteral("belmarro"));
@@ -118,5 +178,6 @@ int main(int argc, char* argv[])
     salon::form<salon::Form1>().Show();
     const int code = QApplication::exec();
     salon::Screens::instance().reset();
+    backups.atExit();
     return code;
 }

@@ -9,8 +9,9 @@ packages=(
     build-essential cmake pkg-config ccache clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsodium-dev libicu-dev libsqlite3-dev libpq-dev libbenchmark-dev
-    # run time: the SQL drivers and the fonts that stand in for the design's fonts
-    libqt6sql6-sqlite libqt6sql6-psql
+    # run time: the SQL drivers, pg_dump/pg_restore for PostgreSQL backups, and
+    # the fonts that stand in for the design's fonts
+    libqt6sql6-sqlite libqt6sql6-psql postgresql-client
     fonts-crosextra-carlito fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-urw-base35
     # tests: a PostgreSQL server for the shared-database tests, a virtual display
     postgresql sqlite3 xvfb xauth desktop-file-utils
