@@ -20,7 +20,9 @@
 namespace salon {
 
 // A label: opaque or transparent, word-wrapped within its width, and clickable
-// so that a label can serve as a link.
+// so that a label can serve as a link. A clickable label works like a link
+// everywhere: Tab reaches it, a frame in its text colour shows the focus,
+// Enter or Space presses it, and screen readers announce it as a link.
 class Label : public QLabel {
     Q_OBJECT
 public:
@@ -29,6 +31,8 @@ public:
     void setForeColor(const QColor& fore);
     bool isClickable() const { return m_clickable; }
     void setClickable(bool clickable);
+    // Presses a clickable label as a click would; does nothing otherwise.
+    void click();
 
 signals:
     void clicked();
@@ -36,6 +40,8 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool m_pressed = false;
