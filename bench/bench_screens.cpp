@@ -48,6 +48,7 @@ using namespace salon;
 class SilentMessages : public MessageBoxSeam {
 public:
     void show(const ShownMessage&) override {}
+    bool ask(const ShownMessage&) override { return false; }
 };
 
 struct ScreenEntry {

@@ -378,6 +378,16 @@ QSqlQuery& prepared(Connection& connection, const QString& sql, const QVariantLi
     return query;
 }
 
+// The values of the row a query stands on.
+QVariantList currentRow(const QSqlQuery& query)
+{
+    QVariantList row;
+    const int columns = query.record().count();
+    for (int i = 0; i < columns; ++i)
+        row.append(query.value(i));
+    return row;
+}
+
 } // namespace
 
 int write(const QString& sql, const QVariantList& values)
@@ -393,20 +403,45 @@ int write(const QString& sql, const QVariantList& values)
     });
 }
 
+int writeEach(const QString& sql, const QList<QVariantList>& valueSets)
+{
+    return withConnection([&](Connection& connection) {
+        WriteTransaction transaction(connection);
+        int changed = 0;
+        for (const QVariantList& values : valueSets) {
+            QSqlQuery& query = prepared(connection, sql, values);
+            connection.exec(query);
+            changed += query.numRowsAffected();
+            query.finish();
+        }
+        transaction.commit();
+        return changed;
+    });
+}
+
 std::optional<QVariantList> readRow(const QString& sql, const QVariantList& values)
 {
     return withConnection([&](Connection& connection) {
         QSqlQuery& query = prepared(connection, sql, values);
         connection.exec(query);
         std::optional<QVariantList> row;
-        if (query.next()) {
-            row.emplace();
-            const int columns = query.record().count();
-            for (int i = 0; i < columns; ++i)
-                row->append(query.value(i));
-        }
+        if (query.next())
+            row = currentRow(query);
         query.finish();
         return row;
+    });
+}
+
+QList<QVariantList> readRows(const QString& sql, const QVariantList& values)
+{
+    return withConnection([&](Connection& connection) {
+        QSqlQuery& query = prepared(connection, sql, values);
+        connection.exec(query);
+        QList<QVariantList> rows;
+        while (query.next())
+            rows.append(currentRow(query));
+        query.finish();
+        return rows;
     });
 }
 

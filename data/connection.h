@@ -134,7 +134,14 @@ auto withConnection(Op&& op)
 // returns how many rows it changed.
 int write(const QString& sql, const QVariantList& values);
 
+// Runs one statement once for each set of values, all in one write
+// transaction, and returns how many rows they changed together.
+int writeEach(const QString& sql, const QList<QVariantList>& valueSets);
+
 // Runs a query and returns its first row, or nothing when it has none.
 std::optional<QVariantList> readRow(const QString& sql, const QVariantList& values);
+
+// Runs a query and returns all its rows, in the order the query gives them.
+QList<QVariantList> readRows(const QString& sql, const QVariantList& values);
 
 } // namespace salon::data

@@ -42,6 +42,9 @@ const QString kSelectFirstBooking =
     QStringLiteral("SELECT \"Name\", \"Style\", \"Age\", \"Contact\" FROM \"Booking\" WHERE \"name_key\" = ? "
                    "ORDER BY \"id\" LIMIT 1");
 const QString kDeleteBookings = QStringLiteral("DELETE FROM \"Booking\" WHERE \"name_key\" = ?");
+const QString kSelectBookingIds =
+    QStringLiteral("SELECT \"id\" FROM \"Booking\" WHERE \"name_key\" = ? ORDER BY \"id\"");
+const QString kDeleteBookingById = QStringLiteral("DELETE FROM \"Booking\" WHERE \"id\" = ? AND \"name_key\" = ?");
 const QString kInsertPayment =
     QStringLiteral("INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\") VALUES (?, ?, ?)");
 
@@ -93,6 +96,35 @@ QVariant recoveryHash(const QString& code)
 QString textOrEmpty(const QVariant& value)
 {
     return value.isNull() ? QString() : value.toString();
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The card number without the spaces and dashes that group its digits: a run
+// of them goes only when a digit stands right before and right after it.
+QString withoutDigitGroups(const QString& cardNumber)
+{
+    const auto isSeparator = [](QChar c) { return c == u' ' || c == u'-'; };
+    QString kept;
+    kept.reserve(cardNumber.size());
+    for (qsizetype i = 0; i < cardNumber.size();) {
+        if (!isSeparator(cardNumber.at(i))) {
+            kept.append(cardNumber.at(i++));
+            continue;
+        }
+        qsizetype end = i;
+        while (end < cardNumber.size() && isSeparator(cardNumber.at(end)))
+            ++end;
+        const bool betweenDigits =
+            i > 0 && isAsciiDigit(cardNumber.at(i - 1)) && end < cardNumber.size() && isAsciiDigit(cardNumber.at(end));
+        if (!betweenDigits)
+            kept.append(QStringView(cardNumber).sliced(i, end - i));
+        i = end;
+    }
+    return kept;
 }
 
 } // namespace
@@ -188,13 +220,32 @@ int deleteBookings(const QString& name)
     return write(kDeleteBookings, {customerNameKey(name)});
 }
 
+QList<qint64> bookingIds(const QString& name)
+{
+    QList<qint64> ids;
+    for (const QVariantList& row : readRows(kSelectBookingIds, {customerNameKey(name)}))
+        ids.append(row.at(0).toLongLong());
+    return ids;
+}
+
+int deleteBookings(const QString& name, const QList<qint64>& ids)
+{
+    const QString key = customerNameKey(name);
+    QList<QVariantList> each;
+    each.reserve(ids.size());
+    for (qint64 id : ids)
+        each.append({id, key});
+    return writeEach(kDeleteBookingById, each);
+}
+
 void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber)
 {
     write(kInsertPayment, {nameOnCard, amount, maskCardNumber(cardNumber)});
 }
 
-QString maskCardNumber(const QString& cardNumber)
+QString maskCardNumber(const QString& typed)
 {
+    const QString cardNumber = withoutDigitGroups(typed);
     // Counted in code points, so an emoji (two UTF-16 units) is one character
     // and is never cut in half.
     std::vector<qsizetype> starts; // UTF-16 index where each code point begins

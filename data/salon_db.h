@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -78,13 +79,24 @@ std::optional<Booking> findFirstBooking(const QString& name);
 // went.
 int deleteBookings(const QString& name);
 
+// The ids of the bookings stored under exactly this name, oldest first: what a
+// cancellation counts and asks about before it deletes.
+QList<qint64> bookingIds(const QString& name);
+
+// Deletes these bookings, and only those of them still stored under exactly
+// this name, in one transaction; returns how many went. A booking another desk
+// added since the ids were read stays.
+int deleteBookings(const QString& name, const QList<qint64>& ids);
+
 // --- payments ---
 
 // Appends one payment row. The card number is stored masked (maskCardNumber).
 void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber);
 
 // Keeps the last four characters of a card number and replaces every other one
-// with "*"; four characters or fewer become all "*".
+// with "*"; four characters or fewer become all "*". Spaces and dashes that
+// stand between two digits, as people group a card number ("4111 1111 ..."),
+// are dropped first; every other character counts as typed.
 QString maskCardNumber(const QString& cardNumber);
 
 } // namespace salon::data

@@ -1,5 +1,7 @@
 #include "runtime/controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -21,9 +23,54 @@ namespace salon {
 
 // --- Label -------------------------------------------------------------------
 
+namespace {
+
+// What a screen reader is told about a clickable label: a link, named by its
+// caption, that can be pressed.
+class LinkAccessible final : public QAccessibleWidget {
+public:
+    explicit LinkAccessible(Label* label)
+        : QAccessibleWidget(label, QAccessible::Link)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.linked = true;
+        return s;
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            static_cast<Label*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* linkFactory(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(Label::staticMetaObject.className()))
+        return nullptr;
+    auto* label = qobject_cast<Label*>(object);
+    return label && label->isClickable() ? new LinkAccessible(label) : nullptr;
+}
+
+} // namespace
+
 Label::Label(QWidget* parent)
     : QLabel(parent)
 {
+    static const bool linksAnnounced = [] {
+        QAccessible::installFactory(linkFactory);
+        return true;
+    }();
+    Q_UNUSED(linksAnnounced);
+
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -117,6 +164,18 @@ void Label::setClickable(bool clickable)
 {
     m_clickable = clickable;
     setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // A link takes the focus from Tab and from a click, as a button does.
+    setFocusPolicy(clickable ? Qt::StrongFocus : Qt::NoFocus);
+    // Qt keeps what it once told screen readers about the label (setting the
+    // caption already asked); forget it, so that it is asked again as a link.
+    if (QAccessibleInterface* known = QAccessible::queryAccessibleInterface(this))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
+}
+
+void Label::click()
+{
+    if (m_clickable)
+        emit clicked();
 }
 
 void Label::mousePressEvent(QMouseEvent* event)
@@ -127,11 +186,37 @@ void Label::mousePressEvent(QMouseEvent* event)
 
 void Label::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool press = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     QLabel::mouseReleaseEvent(event);
-    if (click)
-        emit clicked();
+    if (press)
+        click();
+}
+
+void Label::keyPressEvent(QKeyEvent* event)
+{
+    // Enter or Space on a focused link presses it, as on a button.
+    const int key = event->key();
+    if (m_clickable && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat() &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        click();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void Label::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The focus: a dashed frame in the label's own text colour, which the
+    // layout already chose to stand out from whatever lies behind the label.
+    QPainter painter(this);
+    QPen pen(palette().color(QPalette::WindowText), 2, Qt::DashLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 // --- TextBox, ComboBox ----------------------------------------------------------

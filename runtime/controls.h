@@ -28,7 +28,9 @@ public:
 };
 
 // A label: opaque or transparent, word-wrapped within its width, and clickable
-// so that a label can serve as a link.
+// so that a label can serve as a link. A clickable label works like a link
+// everywhere: Tab reaches it, a frame in its text colour shows the focus,
+// Enter or Space presses it, and screen readers announce it as a link.
 class Label : public QLabel {
     Q_OBJECT
 public:
@@ -43,6 +45,8 @@ public:
     // Whether the caption, wrapped at word boundaries as the label draws it,
     // shows whole within the label in `font`.
     bool textFits(const QFont& font) const;
+    // Presses a clickable label as a click would; does nothing otherwise.
+    void click();
 
 signals:
     void clicked();
@@ -50,6 +54,8 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool m_pressed = false;

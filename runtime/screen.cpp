@@ -62,7 +62,9 @@ void Form::place(QWidget* control, const char* name, const Twips& at, int tabInd
         {control, designed.translated(m_origin), m_origin, font, fontPixelSize(font, control->logicalDpiY())});
     // Rows come front to back: each new control goes behind those before it.
     control->lower();
-    if (tabIndex >= 0 && control->focusPolicy() != Qt::NoFocus)
+    // Whether the control takes the focus is settled once the whole screen is
+    // built: a label becomes a link only when its click is wired up.
+    if (tabIndex >= 0)
         m_screen.m_tabOrder.emplace_back(tabIndex, control);
 }
 
@@ -257,7 +259,9 @@ void Screen::finishBuild()
     }
     stage->setGeometry(QRect(QPoint(0, 0), m_extent));
 
-    // The tab order follows the layout table's TabIndex.
+    // The tab order follows the layout table's TabIndex, over the controls
+    // that take the focus (boxes, buttons and links).
+    std::erase_if(m_tabOrder, [](const auto& entry) { return entry.second->focusPolicy() == Qt::NoFocus; });
     std::stable_sort(m_tabOrder.begin(), m_tabOrder.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 1; i < m_tabOrder.size(); ++i)

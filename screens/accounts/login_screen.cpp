@@ -113,8 +113,11 @@ void Form3::Command1_Click()
         msgBox(QStringLiteral("Invalid username or password."), MsgError, QStringLiteral("Login Failed"));
         return;
     }
+    // The login screen stays loaded beneath the home screen: it keeps the user
+    // name but not the password, so that closing the home window does not
+    // leave a way back in for whoever comes to the desk next.
+    textBox("Text2").clear();
     msgBox(QStringLiteral("Login successful!"), MsgInformation, QStringLiteral("Success"));
-    // The login screen stays loaded beneath the home screen.
     showWithoutClosing<Form2>();
 }
 

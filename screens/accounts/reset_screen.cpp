@@ -84,8 +84,9 @@ void Form5::build(Form& f)
 }
 
 // "Reset": a new password for the account whose recovery code is typed. The
-// code is single-use, so a reset issues a fresh one. The screen stays with the
-// boxes as typed, whatever the outcome.
+// code is single-use, so a reset issues a fresh one. The screen stays open; a
+// refused reset keeps the boxes as typed for mending, a successful one empties
+// the new password and the code.
 void Form5::Command2_Click()
 {
     // 1. All three values without their surrounding spaces; none may be empty.
@@ -113,6 +114,10 @@ void Form5::Command2_Click()
         msgBox(QStringLiteral("The recovery code does not match this user."), MsgWarning, QStringLiteral("Error"));
         break;
     case data::ResetResult::Reset:
+        // Both secrets have done their work; the screen stays open, so leave
+        // neither in its box.
+        textBox("Text2").clear();
+        textBox("Text3").clear();
         msgBox(QStringLiteral("Password has been reset successfully."), MsgInformation, QStringLiteral("Success"));
         showRecoveryCode(nextCode);
         break;

@@ -5,6 +5,7 @@
 #include "runtime/text.h"
 #include "screens/bookings/payment_screen.h"
 #include "screens/common/with_database.h"
+#include "screens/shell/home_screen.h"
 
 #include <array>
 
@@ -47,12 +48,12 @@ void Form11::build(Form& f)
     const FontSpec boxFont{"Calibri", 21.75};
     const FontSpec captionFont{"Calibri", 27.75, Regular, true};
 
-    f.button({.name = "Command2", // no action
-              .caption = QStringLiteral("Cancel"),
-              .at = {19320, 7800, 2775, 735},
-              .font = buttonFont,
-              .backColor = 0x00FFFFFF,
-              .tabIndex = 10});
+    CommandButton* cancel = f.button({.name = "Command2",
+                                      .caption = QStringLiteral("Cancel"),
+                                      .at = {19320, 7800, 2775, 735},
+                                      .font = buttonFont,
+                                      .backColor = 0x00FFFFFF,
+                                      .tabIndex = 10});
     TextBox* contact = f.textBox({.name = "Text3",
                                   .at = {17880, 6000, 4095, 495},
                                   .font = boxFont,
@@ -117,6 +118,9 @@ void Form11::build(Form& f)
 
     onClick(next, [this] { Command1_Click(); });
     pressOnEnter({contact}, next);
+    // "Cancel" abandons the booking: nothing is stored, the screen closes (so
+    // the next booking starts with empty boxes) and the home screen opens.
+    onClick(cancel, [this] { switchTo<Form2>(*this); });
 }
 
 // Fills the service list once per load, with no entry chosen.

@@ -52,7 +52,8 @@ void Form10::build(Form& f)
     onClick(home, [this] { switchTo<Form2>(*this); });
 }
 
-// Delete: removes every booking under the name exactly as typed.
+// Delete: counts the bookings under the name exactly as typed, asks before it
+// deletes them, then deletes exactly those it counted.
 void Form10::Command1_Click()
 {
     TextBox& nameBox = textBox("Text1");
@@ -61,14 +62,25 @@ void Form10::Command1_Click()
         msgBox(QStringLiteral("Enter customer name  !!!!"), MsgWarning, QStringLiteral("Input Required"));
         return;
     }
-    int deleted = 0;
-    if (!withDatabase([&] { deleted = data::deleteBookings(name); }))
-        return; // the name stays in the box for another try
-    if (deleted == 0) {
-        // Nothing went: the name stays so that a typing mistake can be mended.
+
+    // 1. What would go; a database failure keeps the name for another try.
+    QList<qint64> ids;
+    if (!withDatabase([&] { ids = data::bookingIds(name); }))
+        return;
+    if (ids.isEmpty()) {
+        // Nothing to delete: the name stays so that a typing mistake can be mended.
         msgBox(QStringLiteral("No data found for customer  ") + name, MsgPlain);
         return;
     }
+
+    // 2. Ask first; No deletes nothing and keeps the name.
+    const QString question = QStringLiteral("Delete %1 booking(s) for %2?").arg(QString::number(ids.size()), name);
+    if (!askYesNo(question, QStringLiteral("Cancel Booking")))
+        return;
+
+    // 3. Exactly the bookings counted: one another desk added meanwhile stays.
+    if (!withDatabase([&] { data::deleteBookings(name, ids); }))
+        return;
     msgBox(QStringLiteral("success"), MsgPlain);
     nameBox.setText(QString()); // only once the message has been dismissed
 }

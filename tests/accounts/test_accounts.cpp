@@ -34,9 +34,10 @@ void seedAccount(const QString& username, const QString& password, const QString
 }
 
 // The code shown in a "Recovery Code" box, or empty when the box is not one.
+// The box's text can be selected, so that the code can be copied.
 QString shownCode(const ShownMessage& box)
 {
-    if (box.title != QStringLiteral("Recovery Code") || box.style != MsgInformation)
+    if (box.title != QStringLiteral("Recovery Code") || box.style != MsgInformation || !box.selectable)
         return {};
     return kRecoveryText.match(box.text).captured(1);
 }
@@ -252,17 +253,27 @@ void AccountsTest::loginShowsHomeOnlyAfterSuccessBox()
     QCOMPARE(app.recorder.messages.front().style, int(MsgInformation));
     QVERIFY(!homeShownDuringBox);
 
-    // The home screen lies over the login screen, which keeps what was typed.
+    // The home screen lies over the login screen, which keeps the user name
+    // but not the password.
     QCOMPARE(loadedForms(), (QStringList{"Form3", "Form2"}));
     QCOMPARE(textOf(login, "Text1"), QStringLiteral("  Sam Reyes "));
-    QCOMPARE(textOf(login, "Text2"), QStringLiteral(" clip per  "));
+    QCOMPARE(textOf(login, "Text2"), QString());
+    QVERIFY(!app.recorder.messages.first().selectable);
+    app.recorder.take();
 
-    // Closing the home screen with its close box uncovers the login screen.
+    // Closing the home screen with its close box uncovers the login screen,
+    // and "LOGIN" there does not let anyone back in without the password.
     form<Form2>().window()->close();
     settle();
     QCOMPARE(loadedForms(), QStringList{"Form3"});
     QVERIFY(login.window()->isVisible());
     QCOMPARE(textOf(login, "Text1"), QStringLiteral("  Sam Reyes "));
+    click(login, "Command1");
+    const QList<ShownMessage> again = app.recorder.take();
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again.front().text, QStringLiteral("Please enter both username and password."));
+    QCOMPARE(again.front().title, QStringLiteral("Input Required"));
+    QCOMPARE(loadedForms(), QStringList{"Form3"});
     QVERIFY(!app.allClosed);
     QVERIFY(!app.exitCode);
 }
@@ -345,8 +356,10 @@ void AccountsTest::signUpStoresHashedTrimmedAccountThatSignsIn()
     QCOMPARE(shown[0].text, QStringLiteral("Success"));
     QCOMPARE(shown[0].title, QStringLiteral("Record Saved"));
     QCOMPARE(shown[0].style, int(MsgInformation));
+    QVERIFY(!shown[0].selectable);
     const QString code = shownCode(shown[1]);
     QVERIFY2(!code.isEmpty(), qPrintable(shown[1].text));
+    QVERIFY(shown[1].selectable);
     QVERIFY(typedTextShownDuringBoxes);
     QCOMPARE(loadedForms(), QStringList{"Form2"});
 
@@ -454,9 +467,16 @@ void AccountsTest::resetWithCodeReplacesPasswordAndCode()
     type(reset, "Text1", QStringLiteral(" Sam Reyes"));
     type(reset, "Text2", QStringLiteral(" fresh cut "));
     type(reset, "Text3", typedCode);
+    QString codeWhileShown = QStringLiteral("(no code box)");
+    app.recorder.onShow = [&](const ShownMessage& box) {
+        if (!shownCode(box).isEmpty())
+            codeWhileShown = textOf(reset, "Text3");
+    };
     click(reset, "Command2");
+    app.recorder.onShow = nullptr;
 
-    // The confirmation, then the account's next code; the screen stays as typed.
+    // The confirmation, then the account's next code; the screen stays with
+    // the user name, but the new password and the used code are gone.
     QList<ShownMessage> shown = app.recorder.take();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].text, QStringLiteral("Password has been reset successfully."));
@@ -467,10 +487,13 @@ void AccountsTest::resetWithCodeReplacesPasswordAndCode()
     QVERIFY(nextCode != kCode);
     QCOMPARE(loadedForms(), QStringList{"Form5"});
     QCOMPARE(textOf(reset, "Text1"), QStringLiteral(" Sam Reyes"));
-    QCOMPARE(textOf(reset, "Text2"), QStringLiteral(" fresh cut "));
-    QCOMPARE(textOf(reset, "Text3"), typedCode);
+    QCOMPARE(textOf(reset, "Text2"), QString());
+    QCOMPARE(textOf(reset, "Text3"), QString());
+    QCOMPARE(codeWhileShown, QString()); // not even beneath the new code's box
 
     // The used code is worthless now.
+    type(reset, "Text2", QStringLiteral("other cut"));
+    type(reset, "Text3", typedCode);
     click(reset, "Command2");
     shown = app.recorder.take();
     QCOMPARE(shown.size(), 1);

@@ -116,7 +116,9 @@ private slots:
     void ageIsAWholeNumberOtherThanZero_data();
     void ageIsAWholeNumberOtherThanZero();
     void textsOfSpacesAreStoredAsTyped();
-    void cancelDoesNothing();
+    void cancelAbandonsTheBookingAndGoesHome();
+    void cardNumberGroupsAreDropped_data();
+    void cardNumberGroupsAreDropped();
     void payStoresMaskedCardAndReturnsHome();
     void incompletePaymentIsRefused_data();
     void incompletePaymentIsRefused();
@@ -314,7 +316,7 @@ void BookingsTest::textsOfSpacesAreStoredAsTyped()
     QCOMPARE(rows.front().amount, QStringLiteral("100"));
 }
 
-void BookingsTest::cancelDoesNothing()
+void BookingsTest::cancelAbandonsTheBookingAndGoesHome()
 {
     AppFixture app;
     Form11& booking = openBooking();
@@ -322,12 +324,54 @@ void BookingsTest::cancelDoesNothing()
                 QStringLiteral("0345-1112223"));
     click(booking, "Command2");
 
-    QVERIFY(app.recorder.messages.isEmpty());
-    QCOMPARE(loadedForms(), QStringList{"Form11"});
-    QCOMPARE(textOf(booking, "Text1"), QStringLiteral("Usman"));
-    QCOMPARE(textOf(booking, "Text2"), QStringLiteral("33"));
-    QCOMPARE(services(booking).text(), QStringLiteral("Shaving"));
+    // Home, with nothing stored and nothing asked.
+    QVERIFY(app.recorder.take().isEmpty());
+    QCOMPARE(loadedForms(), QStringList{"Form2"});
     QVERIFY(!data::findFirstBooking(QStringLiteral("Usman")));
+
+    // The next booking starts empty, with the four services once each.
+    settle();
+    click(form<Form2>(), "Command1");
+    QCOMPARE(loadedForms(), QStringList{"Form11"});
+    for (const char* box : {"Text1", "Text2", "Text3"})
+        QCOMPARE(textOf(booking, box), QString());
+    QCOMPARE(services(booking).text(), QString());
+    QCOMPARE(services(booking).count(), 4);
+    QVERIFY(!app.allClosed);
+}
+
+void BookingsTest::cardNumberGroupsAreDropped_data()
+{
+    // As people type a card number: the stored value is the one the digits
+    // alone would give.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("digits alone") << "4111111111111111"
+                                  << "************1111";
+    QTest::newRow("groups of four with spaces") << "4111 1111 1111 1111"
+                                                << "************1111";
+    QTest::newRow("groups of four with dashes") << "4111-1111-1111-1111"
+                                                << "************1111";
+    QTest::newRow("Amex grouping, spaces and dash") << "3782 822463-10005"
+                                                    << "***********0005";
+}
+
+void BookingsTest::cardNumberGroupsAreDropped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+
+    AppFixture app;
+    book(app, QStringLiteral("Faisal"), QStringLiteral("Haircut"));
+    Form12& payment = form<Form12>();
+    type(payment, "Text1", QStringLiteral("Faisal Ahmed"));
+    type(payment, "Text2", typed);
+    click(payment, "Command4");
+    EXPECT_ONE_MESSAGE(app.recorder, QStringLiteral("Success"), MsgPlain, QStringLiteral("Booking Saved"));
+
+    const QList<PaymentRow> rows = paymentRows(app);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.front().cardNo, stored);
 }
 
 void BookingsTest::payStoresMaskedCardAndReturnsHome()

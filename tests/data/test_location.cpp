@@ -230,8 +230,20 @@ private slots:
                              << "**";
         QTest::newRow("empty") << ""
                                << "";
-        QTest::newRow("spaces kept as characters") << "4111 1111"
-                                                   << "*****1111";
+        QTest::newRow("spaces between digits dropped") << "4111 1111"
+                                                       << "****1111";
+        QTest::newRow("dashes between digits dropped") << "4111-1111-1111-1111"
+                                                       << "************1111";
+        QTest::newRow("a run between digits dropped") << "4111 - 1111"
+                                                      << "****1111";
+        QTest::newRow("spaces around kept") << " 4111 "
+                                            << "**111 ";
+        QTest::newRow("separators beside letters kept") << "card 4111-x"
+                                                        << "*******11-x";
+        QTest::newRow("separators alone kept") << " - "
+                                               << "***";
+        QTest::newRow("other digits' separators kept") << "١٢ ٣٤"
+                                                       << "*٢ ٣٤";
         QTest::newRow("emoji counted once") << "💳💳12💳4"
                                             << "**12💳4";
         QTest::newRow("emoji only") << "💳💳💳"

@@ -229,6 +229,32 @@ private slots:
         QCOMPARE(findFirstBooking(QStringLiteral("Samuel"))->style, QStringLiteral("other"));
     }
 
+    void deletingExactlyTheCountedBookings()
+    {
+        const QString sam = QStringLiteral("Sam");
+        addBooking(sam, QStringLiteral("first"), 1, QString());
+        addBooking(QStringLiteral("Samuel"), QStringLiteral("other"), 9, QString());
+        addBooking(sam, QStringLiteral("second"), 2, QString());
+        const QList<qint64> counted = bookingIds(sam);
+        QCOMPARE(counted.size(), 2);
+        QVERIFY(counted[0] < counted[1]); // oldest first
+        QVERIFY(bookingIds(QStringLiteral("sam")).isEmpty());
+
+        // Booked again after the count: not among the ids, so it stays. An id
+        // under another name is never deleted under this one.
+        addBooking(sam, QStringLiteral("third"), 3, QString());
+        const QList<qint64> samuel = bookingIds(QStringLiteral("Samuel"));
+        QCOMPARE(deleteBookings(sam, counted + samuel), 2);
+        QCOMPARE(findFirstBooking(sam)->style, QStringLiteral("third"));
+        QCOMPARE(bookingIds(sam).size(), 1);
+        QCOMPARE(bookingIds(QStringLiteral("Samuel")), samuel);
+
+        // Deleting the same ids again finds nothing; no ids deletes nothing.
+        QCOMPARE(deleteBookings(sam, counted), 0);
+        QCOMPARE(deleteBookings(sam, {}), 0);
+        QCOMPARE(count("Booking"), 2);
+    }
+
     void emptyFieldsComeBackEmpty()
     {
         ensureSchema();

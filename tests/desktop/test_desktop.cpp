@@ -1,5 +1,6 @@
 // The screens as a keyboard or a screen reader meets them: the tab order each
-// layout table sets, and a name on every control a person can use.
+// layout table sets, links that work from the keyboard, a name on every
+// control a person can use, and message boxes whose titles fit.
 
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
@@ -17,6 +18,9 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -98,25 +102,31 @@ class DesktopTest : public QObject {
 private slots:
     void tabOrderFollowsTheLayoutTable_data();
     void tabOrderFollowsTheLayoutTable();
+    void linksWorkFromTheKeyboard_data();
+    void linksWorkFromTheKeyboard();
+    void captionWithoutActionIsNoLink();
     void everyUsableControlIsNamedAsShown_data();
     void everyUsableControlIsNamedAsShown();
+    void realBoxesShowWholeTitles_data();
+    void realBoxesShowWholeTitles();
 };
 
 void DesktopTest::tabOrderFollowsTheLayoutTable_data()
 {
-    // The focusable controls of each screen by TabIndex; labels, pictures and
-    // frames take no focus. The information pages have nothing to tab to.
+    // The focusable controls of each screen by TabIndex: boxes, buttons and
+    // links (labels that act on a click). Other labels, pictures and frames
+    // take no focus; the home screen's "Login" (Label3) has no action.
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("home") << "Form2" << QStringList{"Command1"};
-    QTest::newRow("login") << "Form3" << QStringList{"Text1", "Text2", "Command1", "Command2"};
+    QTest::newRow("home") << "Form2" << QStringList{"Command1", "Label2", "Label4", "Label6", "Label8", "Label7"};
+    QTest::newRow("login") << "Form3" << QStringList{"Text1", "Text2", "Command1", "Command2", "Label5"};
     QTest::newRow("sign-up") << "Form4" << QStringList{"Command2", "Text1", "Text2", "Command1"};
-    QTest::newRow("password reset") << "Form5" << QStringList{"Text1", "Text2", "Text3", "Command2"};
-    QTest::newRow("service page") << "Form6" << QStringList{};
-    QTest::newRow("about page") << "Form7" << QStringList{};
-    QTest::newRow("contact page") << "Form8" << QStringList{};
-    QTest::newRow("booking search") << "Form9" << QStringList{"Text1", "Command1"};
-    QTest::newRow("booking cancellation") << "Form10" << QStringList{"Text1", "Command1"};
+    QTest::newRow("password reset") << "Form5" << QStringList{"Text1", "Text2", "Text3", "Command2", "Label7"};
+    QTest::newRow("service page") << "Form6" << QStringList{"Label4"};
+    QTest::newRow("about page") << "Form7" << QStringList{"Label4"};
+    QTest::newRow("contact page") << "Form8" << QStringList{"Label9"};
+    QTest::newRow("booking search") << "Form9" << QStringList{"Text1", "Command1", "Label5"};
+    QTest::newRow("booking cancellation") << "Form10" << QStringList{"Text1", "Command1", "Label5"};
     QTest::newRow("booking") << "Form11" << QStringList{"Command1", "Text1", "Combo1", "Text2", "Text3", "Command2"};
     // The payment panel's controls in its own TabIndex order: "PAY" first,
     // then "Back", the card number and the name on the card.
@@ -133,6 +143,97 @@ void DesktopTest::tabOrderFollowsTheLayoutTable()
     // The first control of the order starts with the focus.
     if (!expected.isEmpty())
         QCOMPARE(shown.window()->focusWidget(), &find<QWidget>(shown, expected.constFirst().toLatin1().constData()));
+}
+
+void DesktopTest::linksWorkFromTheKeyboard_data()
+{
+    // Each link: how many Tabs from the screen's first focus reach it, the key
+    // that presses it, and the screen it opens.
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("opens");
+    const int enter = Qt::Key_Return;
+    const int space = Qt::Key_Space;
+    QTest::newRow("home, ContactUs") << "Form2"
+                                     << "Label2" << 1 << enter << "Form8";
+    QTest::newRow("home, About") << "Form2"
+                                 << "Label4" << 2 << space << "Form7";
+    QTest::newRow("home, Service") << "Form2"
+                                   << "Label6" << 3 << enter << "Form6";
+    QTest::newRow("home, Cancel Booking") << "Form2"
+                                          << "Label8" << 4 << space << "Form10";
+    QTest::newRow("home, Find Booking") << "Form2"
+                                        << "Label7" << 5 << enter << "Form9";
+    QTest::newRow("login, Sinup ?") << "Form3"
+                                    << "Label5" << 4 << space << "Form4";
+    QTest::newRow("reset, Go Back") << "Form5"
+                                    << "Label7" << 4 << enter << "Form3";
+    QTest::newRow("service, Back") << "Form6"
+                                   << "Label4" << 0 << space << "Form2";
+    QTest::newRow("about, Back") << "Form7"
+                                 << "Label4" << 0 << enter << "Form2";
+    QTest::newRow("contact, Back") << "Form8"
+                                   << "Label9" << 0 << space << "Form2";
+    QTest::newRow("search, Back To Home") << "Form9"
+                                          << "Label5" << 2 << enter << "Form2";
+    QTest::newRow("cancellation, Back To Home") << "Form10"
+                                                << "Label5" << 2 << space << "Form2";
+}
+
+void DesktopTest::linksWorkFromTheKeyboard()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, link);
+    QFETCH(int, tabs);
+    QFETCH(int, key);
+    QFETCH(QString, opens);
+
+    AppFixture app;
+    Screen& shown = show(screen);
+    QWidget* window = shown.window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto& target = find<Label>(shown, link.toLatin1().constData());
+
+    // Tab from the first control to the link, as a person would.
+    for (int i = 0; i < tabs; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &target);
+
+    // The focus shows on the link itself.
+    const QImage focused = target.grab().toImage();
+    target.clearFocus();
+    const QImage unfocused = target.grab().toImage();
+    QVERIFY(focused != unfocused);
+    target.setFocus(Qt::TabFocusReason);
+
+    // Screen readers meet a link they can press.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&target);
+    QVERIFY(face);
+    QCOMPARE(face->role(), QAccessible::Link);
+    QCOMPARE(face->text(QAccessible::Name), target.text().trimmed());
+    QVERIFY(face->state().focusable);
+    QVERIFY(face->actionInterface());
+    QVERIFY(face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // The key presses it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QCOMPARE(loadedForms(), QStringList{opens});
+    QVERIFY(app.recorder.take().isEmpty());
+}
+
+void DesktopTest::captionWithoutActionIsNoLink()
+{
+    AppFixture app;
+    Screen& home = show(QStringLiteral("Form2"));
+    auto& login = find<Label>(home, "Label3");
+    QCOMPARE(login.text(), QStringLiteral("Login"));
+    QCOMPARE(login.focusPolicy(), Qt::NoFocus);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&login);
+    QVERIFY(face);
+    QVERIFY(face->role() != QAccessible::Link);
 }
 
 void DesktopTest::everyUsableControlIsNamedAsShown_data()
@@ -170,6 +271,95 @@ void DesktopTest::everyUsableControlIsNamedAsShown()
                           .arg(control->objectName(), name);
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+void DesktopTest::realBoxesShowWholeTitles_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("selectable");
+    QTest::addColumn<bool>("question");
+    QTest::newRow("Recovery Code") << "Recovery Code"
+                                   << "Your recovery code is ABCD-EFGH-JKMN-PQRS. Keep it somewhere safe." << true
+                                   << false;
+    QTest::newRow("Booking Saved") << "Booking Saved"
+                                   << "Success" << false << false;
+    QTest::newRow("Success") << "Success"
+                             << "Login successful!" << false << false;
+    QTest::newRow("Record Saved") << "Record Saved"
+                                  << "Success" << false << false;
+    QTest::newRow("question") << "Cancel Booking"
+                              << "Delete 2 booking(s) for Arjun?" << false << true;
+}
+
+void DesktopTest::realBoxesShowWholeTitles()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(bool, selectable);
+    QFETCH(bool, question);
+
+    AppFixture app;
+    setMessageBoxSeam(nullptr); // the real boxes, looked at while open
+    int width = 0;
+    QString shownTitle;
+    Qt::TextInteractionFlags flags;
+    bool textFocused = false;
+    bool closedByEnter = false;
+    QString copied;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isActiveWindow())
+            return;
+        poll.stop();
+        width = box->width();
+        shownTitle = box->windowTitle();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        flags = label->textInteractionFlags();
+        if (selectable) {
+            // From the keyboard alone: the text has the focus; select it all,
+            // copy it, then Tab to the button and press Enter.
+            QApplication::clipboard()->clear();
+            textFocused = QApplication::focusWidget() == label;
+            QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+            copied = QApplication::clipboard()->text();
+            QTest::keyClick(label, Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            closedByEnter = !box->isVisible();
+            if (closedByEnter)
+                return;
+        }
+        box->done(question ? QMessageBox::Yes : QMessageBox::Ok);
+    });
+    poll.start();
+    bool answer = false;
+    if (question)
+        answer = askYesNo(text, title);
+    else if (selectable)
+        msgBoxSelectable(text, MsgInformation, title);
+    else
+        msgBox(text, MsgInformation, title);
+    setMessageBoxSeam(&app.recorder);
+
+    QCOMPARE(shownTitle, title);
+    QCOMPARE(answer, question);
+    // Room for the title in a bold title-bar font and for the window's icon
+    // and its three buttons beside it.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    QVERIFY2(width >= QFontMetrics(titleFont).horizontalAdvance(title) + 120, qPrintable(QString::number(width)));
+    // Qt lets the mouse select any box's text; the recovery code's box lets
+    // the keyboard select and copy it too.
+    QCOMPARE(bool(flags & Qt::TextSelectableByKeyboard), selectable);
+    if (selectable) {
+        QVERIFY(flags & Qt::TextSelectableByMouse);
+        QVERIFY(textFocused);
+        QVERIFY(closedByEnter);
+        QCOMPARE(copied, text);
+    }
 }
 
 SALON_TEST_MAIN(DesktopTest)

@@ -40,7 +40,19 @@ struct Action {
     const char* button;
     QString successText;          // the box a success shows
     std::function<bool()> stored; // whether the click's work is in the database
+    bool asks = false;            // asks Yes or No before it writes (answered Yes)
 };
+
+// The boxes shown, without the questions asked on the way.
+QList<ShownMessage> withoutQuestions(const QList<ShownMessage>& shown)
+{
+    QList<ShownMessage> messages;
+    for (const ShownMessage& box : shown) {
+        if (!box.question)
+            messages.append(box);
+    }
+    return messages;
+}
 
 const QList<Action>& actions()
 {
@@ -93,7 +105,7 @@ const QList<Action>& actions()
              return form<Form10>();
          },
          "Command1", QStringLiteral("success"),
-         [] { return !data::findFirstBooking(QStringLiteral("Ravi")).has_value(); }},
+         [] { return !data::findFirstBooking(QStringLiteral("Ravi")).has_value(); }, true},
         {"login", false,
          []() -> Screen& {
              form<Form3>().Show();
@@ -201,6 +213,13 @@ void FaultsTest::check(Fault fault, const Action& action)
 
     Screen& screen = action.fill();
     const QMap<QString, QString> typed = boxes(screen);
+    // A question, when the click gets as far as asking one, is answered Yes.
+    const auto clickAnsweringYes = [&] {
+        if (action.asks)
+            app.recorder.answer(true);
+        click(screen, action.button);
+        app.recorder.answers.clear();
+    };
 
     // The fault, and the click under it.
     QByteArray original;
@@ -225,9 +244,9 @@ void FaultsTest::check(Fault fault, const Action& action)
             diskFull.emplace(0);
             break;
         }
-        click(screen, action.button);
+        clickAnsweringYes();
     }
-    const QList<ShownMessage> shown = app.recorder.take();
+    const QList<ShownMessage> shown = withoutQuestions(app.recorder.take());
     QCOMPARE(shown.size(), 1);
     if (&screen == &form<Form9>()) {
         QVERIFY2(shown[0].text.startsWith(QStringLiteral("An error occurred: ")), qPrintable(shown[0].text));
@@ -263,8 +282,8 @@ void FaultsTest::check(Fault fault, const Action& action)
     }
     QCOMPARE(tableRows(where), before);
     QCOMPARE(RawDb(where).value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-    click(screen, action.button);
-    const QList<ShownMessage> again = app.recorder.take();
+    clickAnsweringYes();
+    const QList<ShownMessage> again = withoutQuestions(app.recorder.take());
     if (action.successText.isEmpty()) { // the search shows what it found, no box
         QVERIFY(again.isEmpty());
         QCOMPARE(form<Form9>().label("Label13").text(), QStringLiteral("Ravi"));

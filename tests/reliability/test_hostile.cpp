@@ -136,6 +136,7 @@ void HostileTest::bookingPaymentSearchCancel()
     Form10& cancel = form<Form10>();
     cancel.Show();
     type(cancel, "Text1", text);
+    app->recorder.answer(true);
     click(cancel, "Command1");
     QVERIFY(showed(app->recorder.take(), QStringLiteral("success"), kAppTitle));
     after = tableRows(where);

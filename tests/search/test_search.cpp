@@ -73,6 +73,9 @@ private slots:
     void searchShowsFieldWithoutValueAsEmpty();
     void searchReportsDatabaseFailureAndCarriesOn();
     void cancelDeletesEveryBookingUnderTheName();
+    void cancelAsksBeforeDeleting_data();
+    void cancelAsksBeforeDeleting();
+    void cancelDeletesOnlyWhatItCounted();
     void cancelComparesNameWithoutLetterCase_data();
     void cancelComparesNameWithoutLetterCase();
     void cancelRefusesEmptyNameWithoutTouchingDatabase();
@@ -219,17 +222,97 @@ void SearchTest::cancelDeletesEveryBookingUnderTheName()
 
     QString textWhileShown;
     app.recorder.onShow = [&](const ShownMessage&) { textWhileShown = textOf(form<Form10>(), "Text1"); };
+    app.recorder.answer(true);
     cancel(QStringLiteral("Arjun"));
 
-    QCOMPARE(app.recorder.messages.size(), 1);
-    QCOMPARE(app.recorder.messages.front().text, QStringLiteral("success"));
-    QCOMPARE(app.recorder.messages.front().style, int(MsgPlain));
-    QCOMPARE(app.recorder.messages.front().title, appTitle());
+    const QList<ShownMessage> shown = app.recorder.take();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown[0].question);
+    QCOMPARE(shown[1].text, QStringLiteral("success"));
+    QCOMPARE(shown[1].style, int(MsgPlain));
+    QCOMPARE(shown[1].title, appTitle());
+    QVERIFY(!shown[1].question);
     QCOMPARE(textWhileShown, QStringLiteral("Arjun")); // cleared only once dismissed
     QCOMPARE(textOf(form<Form10>(), "Text1"), QString());
     QVERIFY(!data::findFirstBooking(QStringLiteral("Arjun")));
     QVERIFY(data::findFirstBooking(QStringLiteral("Arjun ")));
     QVERIFY(data::findFirstBooking(QStringLiteral("Bina")));
+}
+
+void SearchTest::cancelAsksBeforeDeleting_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("one, Yes") << 1 << true;
+    QTest::newRow("three, Yes") << 3 << true;
+    QTest::newRow("three, No") << 3 << false;
+}
+
+void SearchTest::cancelAsksBeforeDeleting()
+{
+    QFETCH(int, stored);
+    QFETCH(bool, yes);
+
+    AppFixture app;
+    for (int i = 0; i < stored; ++i)
+        data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Haircut"), 25, QString::number(i));
+    data::addBooking(QStringLiteral("Bina"), QStringLiteral("Haircut"), 40, QStringLiteral("4"));
+    form<Form10>().Show();
+
+    // Nothing is deleted while the question is open.
+    bool allThereWhileAsked = false;
+    app.recorder.onShow = [&](const ShownMessage& box) {
+        if (box.question)
+            allThereWhileAsked = data::bookingIds(QStringLiteral("Arjun")).size() == stored;
+    };
+    app.recorder.answer(yes);
+    cancel(QStringLiteral("Arjun"));
+
+    QList<ShownMessage> shown = app.recorder.take();
+    QVERIFY(!shown.isEmpty());
+    const ShownMessage question = shown.takeFirst();
+    QVERIFY(question.question);
+    QCOMPARE(question.text, QStringLiteral("Delete %1 booking(s) for Arjun?").arg(stored));
+    QCOMPARE(question.style, int(MsgQuestion));
+    QVERIFY(allThereWhileAsked);
+    if (yes) {
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.front().text, QStringLiteral("success"));
+        QVERIFY(data::bookingIds(QStringLiteral("Arjun")).isEmpty());
+        QCOMPARE(textOf(form<Form10>(), "Text1"), QString());
+    } else {
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(data::bookingIds(QStringLiteral("Arjun")).size(), stored);
+        QCOMPARE(textOf(form<Form10>(), "Text1"), QStringLiteral("Arjun"));
+    }
+    QCOMPARE(data::bookingIds(QStringLiteral("Bina")).size(), 1);
+    QCOMPARE(loadedForms(), QStringList{"Form10"});
+}
+
+void SearchTest::cancelDeletesOnlyWhatItCounted()
+{
+    AppFixture app;
+    data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Haircut"), 25, QStringLiteral("1"));
+    data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Shaving"), 25, QStringLiteral("2"));
+    form<Form10>().Show();
+
+    // Another desk books Arjun again while this desk's question is open.
+    app.recorder.onShow = [&](const ShownMessage& box) {
+        if (box.question)
+            data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Hair Spa"), 25, QStringLiteral("3"));
+    };
+    app.recorder.answer(true);
+    cancel(QStringLiteral("Arjun"));
+
+    const QList<ShownMessage> shown = app.recorder.take();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].text, QStringLiteral("Delete 2 booking(s) for Arjun?"));
+    QCOMPARE(shown[1].text, QStringLiteral("success"));
+    // The two counted went; the one booked meanwhile stays.
+    const std::optional<data::Booking> left = data::findFirstBooking(QStringLiteral("Arjun"));
+    QVERIFY(left);
+    QCOMPARE(left->style, QStringLiteral("Hair Spa"));
+    QCOMPARE(data::bookingIds(QStringLiteral("Arjun")).size(), 1);
 }
 
 void SearchTest::cancelComparesNameWithoutLetterCase_data()
@@ -267,10 +350,18 @@ void SearchTest::cancelComparesNameWithoutLetterCase()
     AppFixture app;
     data::addBooking(stored, QStringLiteral("Haircut"), 30, QStringLiteral("123"));
     form<Form10>().Show();
+    if (deleted)
+        app.recorder.answer(true);
     cancel(typed);
 
-    QCOMPARE(app.recorder.messages.size(), 1);
-    const ShownMessage shown = app.recorder.messages.front();
+    QList<ShownMessage> boxes = app.recorder.take();
+    if (deleted) {
+        QVERIFY(!boxes.isEmpty());
+        QCOMPARE(boxes.takeFirst().text, QStringLiteral("Delete 1 booking(s) for %1?").arg(typed));
+    }
+    QCOMPARE(boxes.size(), 1);
+    const ShownMessage shown = boxes.front();
+    QVERIFY(!shown.question);
     QCOMPARE(shown.style, int(MsgPlain));
     QCOMPARE(shown.title, appTitle());
     if (deleted) {
@@ -316,8 +407,11 @@ void SearchTest::cancelReportsDatabaseFailureAndKeepsName()
 
     // Once the database is back, the same click goes through.
     app.repairDatabase();
+    app.recorder.answer(true);
     click(form<Form10>(), "Command1");
-    QCOMPARE(app.recorder.take().front().text, QStringLiteral("success"));
+    const QList<ShownMessage> boxes = app.recorder.take();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[1].text, QStringLiteral("success"));
     QVERIFY(!data::findFirstBooking(QStringLiteral("Arjun")));
 }
 

@@ -15,6 +15,19 @@ void MessageRecorder::show(const ShownMessage& message)
         onShow(message);
 }
 
+bool MessageRecorder::ask(const ShownMessage& question)
+{
+    messages.append(question);
+    if (onShow)
+        onShow(question);
+    if (answers.isEmpty()) {
+        QTest::qFail(qPrintable(QStringLiteral("unexpected question: \"%1\" (%2)").arg(question.text, question.title)),
+                     __FILE__, __LINE__);
+        return false;
+    }
+    return answers.takeFirst();
+}
+
 QList<ShownMessage> MessageRecorder::take()
 {
     QList<ShownMessage> taken;
@@ -34,6 +47,8 @@ AppFixture::AppFixture()
 
 AppFixture::~AppFixture()
 {
+    if (!recorder.answers.isEmpty())
+        QTest::qFail("answers were queued for questions that were never asked", __FILE__, __LINE__);
     Screens::instance().reset();
     settle();
     Screens::instance().setOnAllClosed({});

@@ -17,13 +17,19 @@
 
 namespace salon::test {
 
-// Records every message box instead of showing it, and answers it at once
-// (each box has only an OK button). `onShow` runs while the box is "open", so
-// a test can look at the screens at that moment.
+// Records every message box instead of showing it, and answers it at once:
+// OK for a message, and for a question (recorded with `question` set) the
+// next of the answers the test queued with answer(). A question with no answer
+// queued fails the test and is answered No. `onShow` runs while the box is
+// "open", so a test can look at the screens at that moment.
 class MessageRecorder : public MessageBoxSeam {
 public:
     void show(const ShownMessage& message) override;
+    bool ask(const ShownMessage& question) override;
+    // Queues the answer to the next question: true for Yes.
+    void answer(bool yes) { answers.append(yes); }
     QList<ShownMessage> messages;
+    QList<bool> answers;
     std::function<void(const ShownMessage&)> onShow;
     // The boxes shown since the last take(), and forget them.
     QList<ShownMessage> take();

@@ -422,8 +422,8 @@ QImage paymentBackground()
     draw::text(p, QRectF(screen.left(), screen.top() + 236, screen.width(), 56), Qt::AlignCenter,
                QStringLiteral("Payment successful"), draw::font(QStringLiteral("Carlito"), 46, QFont::Bold), pal::navy);
     draw::text(p, QRectF(screen.left(), screen.top() + 292, screen.width(), 36), Qt::AlignCenter,
-               QStringLiteral("Amount paid: 380  \u00b7  Combo(Haircut+spa+shave)"),
-               draw::font(QStringLiteral("Carlito"), 24), pal::slate);
+               QStringLiteral("Thank you for visiting Belmarro Salon."), draw::font(QStringLiteral("Carlito"), 24),
+               pal::slate);
     draw::text(p, QRectF(screen.left(), screen.top() + 326, screen.width(), 30), Qt::AlignCenter,
                QStringLiteral("A receipt has been sent to your e-mail."), draw::font(QStringLiteral("Carlito"), 20),
                pal::slate);

@@ -56,6 +56,7 @@ int kScreenHeight = 1080;
 class SilentMessages : public MessageBoxSeam {
 public:
     void show(const ShownMessage&) override {}
+    bool ask(const ShownMessage&) override { return false; }
 };
 
 void type(const Screen& screen, const char* box, const QString& text)
