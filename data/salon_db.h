@@ -79,12 +79,12 @@ std::optional<Booking> findFirstBooking(const QString& name);
 // went.
 int deleteBookings(const QString& name);
 
-// The ids of the bookings stored under exactly this name, oldest first: what a
-// cancellation counts and asks about before it deletes.
+// The ids of the bookings stored under this name (letter case aside), oldest
+// first: what a cancellation counts and asks about before it deletes.
 QList<qint64> bookingIds(const QString& name);
 
-// Deletes these bookings, and only those of them still stored under exactly
-// this name, in one transaction; returns how many went. A booking another desk
+// Deletes these bookings, and only those of them still stored under this name
+// (letter case aside), in one transaction; returns how many went. A booking another desk
 // added since the ids were read stays.
 int deleteBookings(const QString& name, const QList<qint64>& ids);
 
