@@ -137,4 +137,11 @@ int write(const QString& sql, const QVariantList& values);
 // Runs a query and returns its first row, or nothing when it has none.
 std::optional<QVariantList> readRow(const QString& sql, const QVariantList& values);
 
+// Runs a query and returns every row it gives, in order.
+QList<QVariantList> readRows(const QString& sql, const QVariantList& values);
+
+// Runs one INSERT ... RETURNING "id" in a write transaction of its own and
+// returns the id of the row it stored.
+qint64 insert(const QString& sql, const QVariantList& values);
+
 } // namespace salon::data

@@ -22,13 +22,15 @@ const QString kResetIfCodeUnchanged =
     QStringLiteral("UPDATE \"users\" SET \"password\" = ?, \"recovery\" = ? WHERE \"id\" = ? AND \"recovery\" = ?");
 const QString kSetRecovery = QStringLiteral("UPDATE \"users\" SET \"recovery\" = ? WHERE \"username\" = ?");
 const QString kInsertBooking =
-    QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Style\", \"Age\", \"Contact\") VALUES (?, ?, ?, ?)");
+    QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Style\", \"Age\", \"Contact\", \"desk_user\") "
+                   "VALUES (?, ?, ?, ?, ?) RETURNING \"id\"");
 const QString kSelectFirstBooking =
     QStringLiteral("SELECT \"Name\", \"Style\", \"Age\", \"Contact\" FROM \"Booking\" WHERE \"Name\" = ? "
                    "ORDER BY \"id\" LIMIT 1");
 const QString kDeleteBookings = QStringLiteral("DELETE FROM \"Booking\" WHERE \"Name\" = ?");
 const QString kInsertPayment =
-    QStringLiteral("INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\") VALUES (?, ?, ?)");
+    QStringLiteral("INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\", \"booking_id\", \"service\", "
+                   "\"desk_user\") VALUES (?, ?, ?, ?, ?, ?)");
 
 // The stored hash of a recovery code; an empty code stores none (NULL), which
 // no typed code matches.
@@ -38,6 +40,12 @@ QVariant recoveryHash(const QString& code)
     if (normal.isEmpty())
         return QVariant(QMetaType::fromType<QString>());
     return QString::fromLatin1(secret::hash(normal));
+}
+
+// An empty text is stored as NULL: the value was not recorded.
+QVariant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
 QString textOrEmpty(const QVariant& value)
@@ -103,9 +111,10 @@ bool issueRecoveryCode(const QString& username, const QString& recoveryCode)
     return write(kSetRecovery, {recoveryHash(recoveryCode), username}) > 0;
 }
 
-void addBooking(const QString& name, const QString& style, qint16 age, const QString& contact)
+qint64 addBooking(const QString& name, const QString& style, qint16 age, const QString& contact,
+                  const QString& deskUser)
 {
-    write(kInsertBooking, {name, style, static_cast<int>(age), contact});
+    return insert(kInsertBooking, {name, style, static_cast<int>(age), contact, textOrNull(deskUser)});
 }
 
 std::optional<Booking> findFirstBooking(const QString& name)
@@ -127,9 +136,13 @@ int deleteBookings(const QString& name)
     return write(kDeleteBookings, {name});
 }
 
-void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber)
+void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber,
+                const PaymentFor& paymentFor)
 {
-    write(kInsertPayment, {nameOnCard, amount, maskCardNumber(cardNumber)});
+    const QVariant bookingId =
+        paymentFor.bookingId ? QVariant(*paymentFor.bookingId) : QVariant(QMetaType::fromType<qint64>());
+    write(kInsertPayment, {nameOnCard, amount, maskCardNumber(cardNumber), bookingId, textOrNull(paymentFor.service),
+                           textOrNull(paymentFor.deskUser)});
 }
 
 QString maskCardNumber(const QString& cardNumber)

@@ -25,8 +25,20 @@ void createTables(Connection& connection)
         connection.exec(statement);
 }
 
+// Version 2: what the day's takings report needs. New columns only, NULL in
+// the rows stored before (the report shows them as "not recorded"):
+// Booking."desk_user", Payment."booking_id", Payment."service" and
+// Payment."desk_user"; and indexes on both tables' "created_at" and on
+// Payment."booking_id".
+void addDeskAndServiceColumns(Connection& connection)
+{
+    for (const QString& statement : connection.dialect().deskAndServiceColumns)
+        connection.exec(statement);
+}
+
 const Migration kMigrations[] = {
     {1, createTables},
+    {2, addDeskAndServiceColumns},
 };
 
 int recordedVersion(Connection& connection)
