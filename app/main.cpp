@@ -9,6 +9,7 @@
 #include "runtime/salon.h"
 #include "runtime/screen.h"
 #include "screens/shell/splash_screen.h"
+#include "screens/takings/takings_command.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -71,10 +72,30 @@ int main(int argc, char* argv[])
                                             QStringLiteral("Issue a fresh recovery code for an account, print it "
                                                            "once and exit. No password is changed."),
                                             QStringLiteral("user"));
+    const QCommandLineOption takingsOption(
+        QStringLiteral("takings"),
+        QStringLiteral("Print the takings of a day (today, or the day given as YYYY-MM-DD) and exit."));
+    const QCommandLineOption csvOption(QStringLiteral("csv"),
+                                       QStringLiteral("With --takings: write the day's payments as CSV to this file "
+                                                      "instead of printing."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption pdfOption(
+        QStringLiteral("pdf"),
+        QStringLiteral("With --takings: write the report as PDF to this file instead of printing."),
+        QStringLiteral("file"));
     parser.addOption(databaseOption);
     parser.addOption(recoveryOption);
+    parser.addOption(takingsOption);
+    parser.addOption(csvOption);
+    parser.addOption(pdfOption);
+    parser.addPositionalArgument(QStringLiteral("day"), QStringLiteral("With --takings: the day, YYYY-MM-DD."),
+                                 QStringLiteral("[day]"));
     if (!parser.parse(arguments)) {
         err() << parser.errorText() << Qt::endl;
+        return 2;
+    }
+    if (!parser.isSet(takingsOption) && (parser.isSet(csvOption) || parser.isSet(pdfOption))) {
+        err() << "--csv and --pdf go with --takings." << Qt::endl;
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
@@ -94,6 +115,20 @@ int main(int argc, char* argv[])
         if (parser.isSet(recoveryOption)) {
             QCoreApplication app(argc, argv);
             return issueRecoveryCode(parser.value(recoveryOption));
+        }
+        if (parser.isSet(takingsOption)) {
+            const auto run = [&] {
+                return salon::runTakingsCommand(parser.positionalArguments(), parser.value(csvOption),
+                                                parser.value(pdfOption));
+            };
+            if (!parser.isSet(pdfOption)) {
+                QCoreApplication app(argc, argv);
+                return run();
+            }
+            // The PDF needs fonts, and no window: no display either.
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QGuiApplication app(argc, argv);
+            return run();
         }
     } catch (const salon::data::DatabaseError& error) {
         err() << error.description() << Qt::endl;

@@ -10,10 +10,12 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsodium-dev libsqlite3-dev libpq-dev libbenchmark-dev
     # run time: the SQL drivers and the fonts that stand in for the design's fonts
-    libqt6sql6-sqlite libqt6sql6-psql
+    libqt6sql6-sqlite libqt6sql6-psql libqt6printsupport6
     fonts-crosextra-carlito fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-urw-base35
     # tests: a PostgreSQL server for the shared-database tests, a virtual display
     postgresql sqlite3 xvfb xauth desktop-file-utils
+    # tests: the takings PDFs are read back as text
+    poppler-utils
 )
 
 missing=()

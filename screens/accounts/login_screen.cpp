@@ -5,6 +5,7 @@
 #include "runtime/text.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
+#include "screens/common/desk_session.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
 
@@ -113,6 +114,7 @@ void Form3::Command1_Click()
         msgBox(QStringLiteral("Invalid username or password."), MsgError, QStringLiteral("Login Failed"));
         return;
     }
+    desk::setUser(username);
     msgBox(QStringLiteral("Login successful!"), MsgInformation, QStringLiteral("Success"));
     // The login screen stays loaded beneath the home screen.
     showWithoutClosing<Form2>();
