@@ -416,18 +416,21 @@ std::optional<QVariantList> readRow(const QString& sql, const QVariantList& valu
     });
 }
 
+QList<QVariantList> readRows(Connection& connection, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery& query = prepared(connection, sql, values);
+    connection.exec(query);
+    QList<QVariantList> rows;
+    const int columns = query.record().count();
+    while (query.next())
+        rows.append(currentRow(query, columns));
+    query.finish();
+    return rows;
+}
+
 QList<QVariantList> readRows(const QString& sql, const QVariantList& values)
 {
-    return withConnection([&](Connection& connection) {
-        QSqlQuery& query = prepared(connection, sql, values);
-        connection.exec(query);
-        QList<QVariantList> rows;
-        const int columns = query.record().count();
-        while (query.next())
-            rows.append(currentRow(query, columns));
-        query.finish();
-        return rows;
-    });
+    return withConnection([&](Connection& connection) { return readRows(connection, sql, values); });
 }
 
 qint64 insert(const QString& sql, const QVariantList& values)

@@ -139,6 +139,8 @@ std::optional<QVariantList> readRow(const QString& sql, const QVariantList& valu
 
 // Runs a query and returns every row it gives, in order.
 QList<QVariantList> readRows(const QString& sql, const QVariantList& values);
+// The same on a connection already open, for several queries in one go.
+QList<QVariantList> readRows(Connection& connection, const QString& sql, const QVariantList& values);
 
 // Runs one INSERT ... RETURNING "id" in a write transaction of its own and
 // returns the id of the row it stored.

@@ -52,7 +52,8 @@ const Dialect kSqlite{
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Payment_created_at\" ON \"Payment\" (\"created_at\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Payment_booking_id\" ON \"Payment\" (\"booking_id\")"),
     },
-    QStringLiteral("%1"),
+    // julianday() reads the stored UTC text; 2440587.5 is 1970-01-01 00:00.
+    QStringLiteral("CAST(ROUND((julianday(%1) - 2440587.5) * 86400000.0) AS INTEGER)"),
     [](const QDateTime& utc) -> QVariant { return utc.toUTC().toString(QString::fromLatin1(kSqliteTimestampFormat)); },
 };
 
@@ -102,7 +103,7 @@ const Dialect kPostgres{
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Payment_created_at\" ON \"Payment\" (\"created_at\")"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS \"Payment_booking_id\" ON \"Payment\" (\"booking_id\")"),
     },
-    QStringLiteral("to_char(%1 AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.MS')"),
+    QStringLiteral("CAST(ROUND(EXTRACT(EPOCH FROM %1) * 1000) AS BIGINT)"),
     // ISO text with its offset; PostgreSQL reads it as the instant it names.
     [](const QDateTime& utc) -> QVariant { return utc.toUTC().toString(Qt::ISODateWithMs); },
 };

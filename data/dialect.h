@@ -24,9 +24,9 @@ struct Dialect {
     // the booking and service a payment is for, and the indexes of the day's
     // takings report.
     QStringList deskAndServiceColumns;
-    // An expression reading the timestamp column %1 as UTC text in the form
-    // "YYYY-MM-DD HH:MM:SS.SSS".
-    QString utcText;
+    // An expression reading the timestamp column %1 as whole milliseconds
+    // since 1970-01-01 00:00 UTC.
+    QString epochMsecs;
     // The value bound in place of a timestamp to compare with a "created_at"
     // column: an instant given in UTC.
     QVariant (*timestamp)(const QDateTime& utc);

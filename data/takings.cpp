@@ -5,7 +5,7 @@
 
 #include <QLocale>
 #include <QMap>
-#include <QTimeZone>
+#include <QSqlQuery>
 
 namespace salon::data {
 
@@ -14,10 +14,11 @@ namespace {
 // The day's payments, oldest first, with their stored time as UTC text.
 QString paymentsSql(const Dialect& dialect)
 {
-    return QStringLiteral("SELECT %1, \"Name\", \"service\", \"Amount\", \"Card_no\", \"desk_user\", \"booking_id\" "
+    return QStringLiteral("SELECT %1, \"Name\", \"service\", \"Amount\", \"Card_no\", \"desk_user\", "
+                          "\"booking_id\" IS NULL "
                           "FROM \"Payment\" WHERE \"created_at\" >= ? AND \"created_at\" < ? "
                           "ORDER BY \"created_at\", \"id\"")
-        .arg(dialect.utcText.arg(QStringLiteral("\"created_at\"")));
+        .arg(dialect.epochMsecs.arg(QStringLiteral("\"created_at\"")));
 }
 
 // The bookings stored that day, and how many of them no payment names.
@@ -26,15 +27,26 @@ const QString kBookingsSql =
                    "WHERE \"p\".\"booking_id\" = \"b\".\"id\") THEN 1 ELSE 0 END) "
                    "FROM \"Booking\" AS \"b\" WHERE \"b\".\"created_at\" >= ? AND \"b\".\"created_at\" < ?");
 
-// "YYYY-MM-DD HH:MM:SS[.SSS]" in UTC to a local QDateTime.
-QDateTime fromUtcText(const QString& text)
-{
-    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-    QTime time = QTime::fromString(text.mid(11, 12), QStringLiteral("HH:mm:ss.zzz"));
-    if (!time.isValid())
-        time = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
-    return QDateTime(date, time, QTimeZone::utc()).toLocalTime();
-}
+// Turns the day's instants into local time. A day without a clock change has
+// one offset from UTC throughout, which spares a time zone look-up for every
+// payment.
+class LocalClock {
+public:
+    explicit LocalClock(const DayBounds& day)
+        : m_offset(day.start.toLocalTime().offsetFromUtc())
+        , m_steady(day.end.addMSecs(-1).toLocalTime().offsetFromUtc() == m_offset)
+    {
+    }
+    QDateTime local(qint64 msecsSinceEpoch) const
+    {
+        return m_steady ? QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::OffsetFromUTC, m_offset)
+                        : QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::LocalTime);
+    }
+
+private:
+    int m_offset;
+    bool m_steady;
+};
 
 std::optional<QString> textOrNothing(const QVariant& value)
 {
@@ -123,21 +135,40 @@ Takings takingsOf(const QDate& day)
     const DayBounds bounds = dayBounds(day);
     const QVariantList range{dialect.timestamp(bounds.start), dialect.timestamp(bounds.end)};
 
-    Takings takings;
-    takings.day = day;
-    const QList<QVariantList> rows = readRows(paymentsSql(dialect), range);
-    takings.paymentList.reserve(rows.size());
-    for (const QVariantList& row : rows) {
-        TakingsPayment payment;
-        payment.at = fromUtcText(row.at(0).toString());
-        payment.customer = row.at(1).toString();
-        payment.service = textOrNothing(row.at(2));
-        payment.amount = row.at(3).toString();
-        payment.card = row.at(4).toString();
-        payment.deskUser = textOrNothing(row.at(5));
-        if (row.at(6).isNull())
-            ++takings.paymentsWithoutBooking;
+    const LocalClock clock(bounds);
+    const QString paymentsQuery = paymentsSql(dialect);
 
+    // Both queries on one connection; the payments are read straight into
+    // the report.
+    Takings takings = withConnection([&](Connection& connection) {
+        Takings read;
+        QSqlQuery& payments = connection.prepare(paymentsQuery);
+        payments.bindValue(0, range.at(0));
+        payments.bindValue(1, range.at(1));
+        connection.exec(payments);
+        while (payments.next()) {
+            TakingsPayment payment;
+            payment.at = clock.local(payments.value(0).toLongLong());
+            payment.customer = payments.value(1).toString();
+            payment.service = textOrNothing(payments.value(2));
+            payment.amount = payments.value(3).toString();
+            payment.card = payments.value(4).toString();
+            payment.deskUser = textOrNothing(payments.value(5));
+            if (payments.value(6).toInt() != 0)
+                ++read.paymentsWithoutBooking;
+            read.paymentList.append(std::move(payment));
+        }
+        payments.finish();
+        const QList<QVariantList> bookings = readRows(connection, kBookingsSql, range);
+        if (!bookings.isEmpty()) {
+            read.bookings = bookings.front().at(0).toInt();
+            read.bookingsWithoutPayment = bookings.front().at(1).toInt(); // NULL (no booking) reads 0
+        }
+        return read;
+    });
+    takings.day = day;
+
+    for (TakingsPayment& payment : takings.paymentList) {
         const std::optional<qint64> whole = wholeAmount(payment.amount);
         qint64 sum = 0;
         if (!whole) {
@@ -152,15 +183,10 @@ Takings takingsOf(const QDate& day)
             payment.counted = whole;
             takings.takings = sum;
         }
-        takings.paymentList.append(std::move(payment));
     }
     takings.payments = static_cast<int>(takings.paymentList.size());
     takings.services = serviceLines(takings.paymentList);
 
-    if (const auto bookings = readRow(kBookingsSql, range)) {
-        takings.bookings = bookings->at(0).toInt();
-        takings.bookingsWithoutPayment = bookings->at(1).toInt(); // NULL (no booking) reads 0
-    }
     if (takings.bookingsWithoutPayment > 0 && takings.paymentsWithoutBooking > 0)
         takings.notes << QStringLiteral("%1 of the day's payments do not record the booking they pay, so some of the "
                                         "bookings without a payment may have been paid.")
