@@ -63,23 +63,48 @@ QString reportHtml(const data::Takings& takings, const QDateTime& made)
         html += QStringLiteral("<p><i>Note: %1</i></p>").arg(escaped(note));
 
     html += QStringLiteral("<h3>Payments</h3>");
-    if (takings.paymentList.isEmpty()) {
+    if (takings.paymentList.isEmpty())
         html += QStringLiteral("<p>No payment was taken on this day.</p>");
-        return html;
-    }
-    html += table.arg(QStringLiteral("100%"));
-    html += QStringLiteral("<thead><tr>") + headerCell(QStringLiteral("Time")) +
-            headerCell(QStringLiteral("Customer")) + headerCell(QStringLiteral("Service")) +
-            headerCell(QStringLiteral("Amount"), true) + headerCell(QStringLiteral("Card")) +
-            headerCell(QStringLiteral("Desk user")) + QStringLiteral("</tr></thead>");
-    for (const data::TakingsPayment& payment : takings.paymentList) {
-        html += QStringLiteral("<tr>") + cell(payment.at.toString(QStringLiteral("HH:mm:ss"))) +
-                cell(payment.customer) + cell(payment.service.value_or(data::notRecorded())) +
-                cell(payment.counted ? payment.amount : payment.amount + QStringLiteral(" (not counted)"), true) +
-                cell(payment.card) + cell(payment.deskUser.value_or(data::notRecorded())) + QStringLiteral("</tr>");
-    }
-    html += QStringLiteral("</table>");
     return html;
+}
+
+// The day's payments as a table drawn row by row under the summary, its
+// header repeated at the top of every page. Drawn by hand rather than laid out
+// as a rich-text table, whose layout grows slow with hundreds of rows.
+struct PaymentColumns {
+    static constexpr int count = 6;
+    static constexpr double share[count] = {0.10, 0.25, 0.22, 0.11, 0.16, 0.16};
+    static constexpr bool right[count] = {false, false, false, true, false, false};
+};
+
+QStringList paymentCells(const data::TakingsPayment& payment)
+{
+    QString amount = payment.amount;
+    if (!payment.counted)
+        amount += QStringLiteral(" (not counted)");
+    QString customer = payment.customer;
+    customer.replace(u'\n', u' ').replace(u'\r', u' ');
+    return {payment.at.toString(QStringLiteral("HH:mm:ss")),
+            customer,
+            payment.service.value_or(data::notRecorded()),
+            amount,
+            payment.card,
+            payment.deskUser.value_or(data::notRecorded())};
+}
+
+void drawRow(QPainter& painter, const QFontMetricsF& metrics, const QStringList& cells, qreal top, qreal width,
+             qreal height)
+{
+    const qreal pad = metrics.averageCharWidth() / 2;
+    qreal left = 0;
+    for (int c = 0; c < PaymentColumns::count; ++c) {
+        const qreal columnWidth = width * PaymentColumns::share[c];
+        const QRectF box(left + pad, top, columnWidth - 2 * pad, height);
+        const QString text = metrics.elidedText(cells.value(c), Qt::ElideRight, box.width());
+        painter.drawText(box, Qt::AlignVCenter | (PaymentColumns::right[c] ? Qt::AlignRight : Qt::AlignLeft), text);
+        left += columnWidth;
+    }
+    painter.drawLine(QPointF(0, top + height), QPointF(width, top + height));
 }
 
 } // namespace
@@ -95,26 +120,56 @@ bool renderTakings(const data::Takings& takings, QPagedPaintDevice& device, cons
     // Without ligatures, so that the PDF's text reads back (and copies) as written.
     QFont font(substituteFamily(QStringLiteral("Calibri")), 10);
     font.setStyleStrategy(QFont::PreferNoShaping);
-    const QFont footerFont(font.family(), 8);
+    QFont bold = font;
+    bold.setBold(true);
+    QFont footerFont = font;
+    footerFont.setPointSize(8);
+    const QFontMetricsF metrics(font, &device);
     const qreal footerHeight = QFontMetricsF(footerFont, &device).height() * 2;
+    const qreal bodyHeight = area.height() - footerHeight;
+    const qreal rowHeight = metrics.height() * 1.5;
 
-    QTextDocument document;
-    document.documentLayout()->setPaintDevice(&device);
-    document.setDefaultFont(font);
-    document.setDocumentMargin(0);
-    document.setHtml(reportHtml(takings, made));
-    const QSizeF body(area.width(), area.height() - footerHeight);
-    document.setPageSize(body);
+    // The summary: title, lines per service, totals and notes.
+    QTextDocument summary;
+    summary.documentLayout()->setPaintDevice(&device);
+    summary.setDefaultFont(font);
+    summary.setDocumentMargin(0);
+    summary.setHtml(reportHtml(takings, made));
+    summary.setTextWidth(area.width());
+    const qreal summaryHeight = std::min(summary.size().height(), bodyHeight);
 
-    const int pages = document.pageCount();
+    // How many payment rows each page holds, and so how many pages there are.
+    const qsizetype rows = takings.paymentList.size();
+    const auto fits = [&](qreal space) { return std::max<qsizetype>(1, qsizetype((space - rowHeight) / rowHeight)); };
+    const qsizetype firstPageRows = std::max<qsizetype>(0, qsizetype((bodyHeight - summaryHeight) / rowHeight) - 1);
+    const qsizetype perPage = fits(bodyHeight);
+    const qsizetype rest = std::max<qsizetype>(0, rows - firstPageRows);
+    const int pages = 1 + int((rest + perPage - 1) / perPage);
+
+    const QStringList header{QStringLiteral("Time"),   QStringLiteral("Customer"), QStringLiteral("Service"),
+                             QStringLiteral("Amount"), QStringLiteral("Card"),     QStringLiteral("Desk user")};
     const QString footerLeft = QStringLiteral("%1 - takings of %2").arg(appTitle(), takings.day.toString(Qt::ISODate));
+    qsizetype next = 0;
     for (int page = 0; page < pages; ++page) {
         if (page > 0)
             device.newPage();
-        painter.save();
-        painter.translate(0, -page * body.height());
-        document.drawContents(&painter, QRectF(QPointF(0, page * body.height()), body));
-        painter.restore();
+        qreal top = 0;
+        qsizetype capacity = perPage;
+        if (page == 0) {
+            summary.drawContents(&painter, QRectF(0, 0, area.width(), summaryHeight));
+            top = summaryHeight;
+            capacity = firstPageRows;
+        }
+        if (next < rows && capacity > 0) {
+            painter.setFont(bold);
+            drawRow(painter, metrics, header, top, area.width(), rowHeight);
+            top += rowHeight;
+            painter.setFont(font);
+            for (qsizetype shown = 0; shown < capacity && next < rows; ++shown, ++next) {
+                drawRow(painter, metrics, paymentCells(takings.paymentList.at(next)), top, area.width(), rowHeight);
+                top += rowHeight;
+            }
+        }
 
         const QRectF footer(0, area.height() - footerHeight / 2, area.width(), footerHeight / 2);
         painter.setFont(footerFont);
