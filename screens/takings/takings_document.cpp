@@ -4,6 +4,7 @@
 #include "runtime/salon.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -73,7 +74,7 @@ QString reportHtml(const data::Takings& takings, const QDateTime& made)
 // as a rich-text table, whose layout grows slow with hundreds of rows.
 struct PaymentColumns {
     static constexpr int count = 6;
-    static constexpr double share[count] = {0.10, 0.25, 0.22, 0.11, 0.16, 0.16};
+    static constexpr double share[count] = {0.09, 0.23, 0.24, 0.10, 0.20, 0.14};
     static constexpr bool right[count] = {false, false, false, true, false, false};
 };
 
@@ -105,6 +106,13 @@ void drawRow(QPainter& painter, const QFontMetricsF& metrics, const QStringList&
         left += columnWidth;
     }
     painter.drawLine(QPointF(0, top + height), QPointF(width, top + height));
+}
+
+// A report holds customers' names: readable by its owner only, like the
+// database itself.
+void keepPrivate(const QString& path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace
@@ -198,6 +206,7 @@ QString writeTakingsPdf(const data::Takings& takings, const QString& path, const
     }
     if (!file.commit())
         return file.errorString();
+    keepPrivate(path);
     return {};
 }
 
@@ -213,6 +222,7 @@ QString writeTakingsCsv(const data::Takings& takings, const QString& path)
     }
     if (!file.commit())
         return file.errorString();
+    keepPrivate(path);
     return {};
 }
 

@@ -119,6 +119,36 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Page 1 of 1")), qPrintable(text));
     }
 
+    // A long day runs over several pages, each numbered, with every payment.
+    void longDayRunsOverPages()
+    {
+        QTemporaryDir busy;
+        const QString path = busy.filePath(QStringLiteral("busy.db"));
+        data::setLocation(data::parseLocation(path));
+        for (int i = 0; i < 150; ++i)
+            data::addPayment(QStringLiteral("Customer %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("100"),
+                             QStringLiteral("1"), {std::nullopt, QStringLiteral("Haircut"), QStringLiteral("anna")});
+        data::setLocation(data::parseLocation(database));
+        const QString pdfPath = busy.filePath(QStringLiteral("busy.pdf"));
+        const Run run =
+            runApp({QStringLiteral("--database"), path, QStringLiteral("--takings"), QStringLiteral("--pdf"), pdfPath},
+                   dir.path());
+        QCOMPARE(run.exitCode, 0);
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
+        QVERIFY(pdftotext.waitForFinished(30000));
+        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+        const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Page 1 of (\\d+)")).match(text);
+        QVERIFY2(pages.hasMatch(), qPrintable(text));
+        const int count = pages.captured(1).toInt();
+        QVERIFY(count >= 3);
+        for (int page = 1; page <= count; ++page)
+            QVERIFY(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(count)));
+        for (int i = 0; i < 150; ++i)
+            QVERIFY2(text.contains(QStringLiteral("Customer %1").arg(i, 3, 10, QLatin1Char('0'))), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Takings: 15000")));
+    }
+
     void exitStatuses_data()
     {
         QTest::addColumn<QStringList>("arguments");
