@@ -108,7 +108,7 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
     // frames take no focus. The information pages have nothing to tab to.
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("home") << "Form2" << QStringList{"Command1"};
+    QTest::newRow("home") << "Form2" << QStringList{"Command1", "Command2"};
     QTest::newRow("login") << "Form3" << QStringList{"Text1", "Text2", "Command1", "Command2"};
     QTest::newRow("sign-up") << "Form4" << QStringList{"Command2", "Text1", "Text2", "Command1"};
     QTest::newRow("password reset") << "Form5" << QStringList{"Text1", "Text2", "Text3", "Command2"};
