@@ -13,6 +13,7 @@
 #include "runtime/screen.h"
 #include "runtime/termination.h"
 #include "screens/shell/splash_screen.h"
+#include "screens/takings/takings_command.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -88,26 +89,48 @@ int main(int argc, char* argv[])
         QStringLiteral("Replace the salon's data with a backup file, after checking it and writing a backup of the "
                        "current data, and exit. Every desk must be closed."),
         QStringLiteral("file"));
-    parser.addOption(databaseOption);
-    parser.addOption(recoveryOption);
     parser.addOption(backupOption);
     parser.addOption(listBackupsOption);
     parser.addOption(restoreOption);
-    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("With --backup: the folder to write it to."),
-                                 QStringLiteral("[DIR]"));
+    const QCommandLineOption takingsOption(
+        QStringLiteral("takings"),
+        QStringLiteral("Print the takings of a day (today, or the day given as YYYY-MM-DD) and exit."));
+    const QCommandLineOption csvOption(QStringLiteral("csv"),
+                                       QStringLiteral("With --takings: write the day's payments as CSV to this file "
+                                                      "instead of printing."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption pdfOption(
+        QStringLiteral("pdf"),
+        QStringLiteral("With --takings: write the report as PDF to this file instead of printing."),
+        QStringLiteral("file"));
+    for (const QCommandLineOption* option : {&databaseOption, &recoveryOption, &backupOption, &listBackupsOption,
+                                             &restoreOption, &takingsOption, &csvOption, &pdfOption})
+        parser.addOption(*option);
+    parser.addOption(takingsOption);
+    parser.addOption(csvOption);
+    parser.addOption(pdfOption);
+    parser.addPositionalArgument(QStringLiteral("DIR|DAY"),
+                                 QStringLiteral("With --backup: the folder to write it to. With --takings: the day, "
+                                                "YYYY-MM-DD."),
+                                 QStringLiteral("[DIR|DAY]"));
     if (!parser.parse(arguments)) {
         err() << parser.errorText() << Qt::endl;
         return 2;
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > (parser.isSet(backupOption) ? 1 : 0)) {
+    if (positional.size() > (parser.isSet(backupOption) || parser.isSet(takingsOption) ? 1 : 0)) {
         err() << "Unexpected argument: " << positional.last() << Qt::endl;
         return 2;
     }
     if (int(parser.isSet(backupOption)) + int(parser.isSet(listBackupsOption)) + int(parser.isSet(restoreOption)) +
-            int(parser.isSet(recoveryOption)) >
+            int(parser.isSet(recoveryOption)) + int(parser.isSet(takingsOption)) >
         1) {
-        err() << "Give only one of --backup, --list-backups, --restore and --issue-recovery-code." << Qt::endl;
+        err() << "Give only one of --backup, --list-backups, --restore, --issue-recovery-code and --takings."
+              << Qt::endl;
+        return 2;
+    }
+    if (!parser.isSet(takingsOption) && (parser.isSet(csvOption) || parser.isSet(pdfOption))) {
+        err() << "--csv and --pdf go with --takings." << Qt::endl;
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
@@ -145,6 +168,20 @@ int main(int argc, char* argv[])
                 return 1;
             }
             return issueRecoveryCode(parser.value(recoveryOption));
+        }
+        if (parser.isSet(takingsOption)) {
+            const auto run = [&] {
+                return salon::runTakingsCommand(parser.positionalArguments(), parser.value(csvOption),
+                                                parser.value(pdfOption));
+            };
+            if (!parser.isSet(pdfOption)) {
+                QCoreApplication app(argc, argv);
+                return run();
+            }
+            // The PDF needs fonts, and no window: no display either.
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            QGuiApplication app(argc, argv);
+            return run();
         }
     } catch (const salon::data::DatabaseError& error) {
         err() << error.description() << Qt::endl;

@@ -378,11 +378,11 @@ QSqlQuery& prepared(Connection& connection, const QString& sql, const QVariantLi
     return query;
 }
 
-// The values of the row a query stands on.
-QVariantList currentRow(const QSqlQuery& query)
+// The values of the row the query stands on.
+QVariantList currentRow(const QSqlQuery& query, int columns)
 {
     QVariantList row;
-    const int columns = query.record().count();
+    row.reserve(columns);
     for (int i = 0; i < columns; ++i)
         row.append(query.value(i));
     return row;
@@ -426,22 +426,46 @@ std::optional<QVariantList> readRow(const QString& sql, const QVariantList& valu
         connection.exec(query);
         std::optional<QVariantList> row;
         if (query.next())
-            row = currentRow(query);
+            row = currentRow(query, query.record().count());
         query.finish();
         return row;
     });
 }
 
+QList<QVariantList> readRows(Connection& connection, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery& query = prepared(connection, sql, values);
+    connection.exec(query);
+    QList<QVariantList> rows;
+    const int columns = query.record().count();
+    while (query.next())
+        rows.append(currentRow(query, columns));
+    query.finish();
+    return rows;
+}
+
 QList<QVariantList> readRows(const QString& sql, const QVariantList& values)
 {
+    return withConnection([&](Connection& connection) { return readRows(connection, sql, values); });
+}
+
+qint64 insert(const QString& sql, const QVariantList& values)
+{
     return withConnection([&](Connection& connection) {
+        WriteTransaction transaction(connection);
         QSqlQuery& query = prepared(connection, sql, values);
         connection.exec(query);
-        QList<QVariantList> rows;
-        while (query.next())
-            rows.append(currentRow(query));
+        bool ok = false;
+        const qint64 id = query.next() ? query.value(0).toLongLong(&ok) : 0;
+        // SQLite keeps the statement open until it is reset; COMMIT needs it done.
         query.finish();
-        return rows;
+        if (!ok)
+            throw DatabaseError(
+                errnum::StatementFailed,
+                QStringLiteral("Cannot use the salon database at %1: the new row's id did not come back")
+                    .arg(data::location().display()));
+        transaction.commit();
+        return id;
     });
 }
 

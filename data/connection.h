@@ -141,7 +141,13 @@ int writeEach(const QString& sql, const QList<QVariantList>& valueSets);
 // Runs a query and returns its first row, or nothing when it has none.
 std::optional<QVariantList> readRow(const QString& sql, const QVariantList& values);
 
-// Runs a query and returns all its rows, in the order the query gives them.
+// Runs a query and returns every row it gives, in order.
 QList<QVariantList> readRows(const QString& sql, const QVariantList& values);
+// The same on a connection already open, for several queries in one go.
+QList<QVariantList> readRows(Connection& connection, const QString& sql, const QVariantList& values);
+
+// Runs one INSERT ... RETURNING "id" in a write transaction of its own and
+// returns the id of the row it stored.
+qint64 insert(const QString& sql, const QVariantList& values);
 
 } // namespace salon::data

@@ -4,6 +4,9 @@ namespace salon::data {
 
 namespace {
 
+// How SQLite stores "created_at": UTC text, which sorts as it reads.
+constexpr const char* kSqliteTimestampFormat = "yyyy-MM-dd HH:mm:ss.zzz";
+
 // SQLite: WAL lets one desk read while another writes, and survives in the file
 // once set. BEGIN IMMEDIATE takes the write lock up front, so two writers queue
 // on the busy timeout instead of failing with "database is locked" when a
@@ -48,6 +51,18 @@ const Dialect kSqlite{
     // SQLITE_CONSTRAINT and its extended form SQLITE_CONSTRAINT_UNIQUE.
     {QStringLiteral("19"), QStringLiteral("2067")},
     true,
+    {
+        QStringLiteral("ALTER TABLE \"Booking\" ADD COLUMN \"desk_user\" TEXT"),
+        QStringLiteral("ALTER TABLE \"Payment\" ADD COLUMN \"booking_id\" INTEGER"),
+        QStringLiteral("ALTER TABLE \"Payment\" ADD COLUMN \"service\" TEXT"),
+        QStringLiteral("ALTER TABLE \"Payment\" ADD COLUMN \"desk_user\" TEXT"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Booking_created_at\" ON \"Booking\" (\"created_at\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Payment_created_at\" ON \"Payment\" (\"created_at\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Payment_booking_id\" ON \"Payment\" (\"booking_id\")"),
+    },
+    // julianday() reads the stored UTC text; 2440587.5 is 1970-01-01 00:00.
+    QStringLiteral("CAST(ROUND((julianday(%1) - 2440587.5) * 86400000.0) AS INTEGER)"),
+    [](const QDateTime& utc) -> QVariant { return utc.toUTC().toString(QString::fromLatin1(kSqliteTimestampFormat)); },
 };
 
 // PostgreSQL: two desks starting at once would race on CREATE TABLE IF NOT
@@ -97,6 +112,18 @@ const Dialect kPostgres{
     // Forward-only results switch QPSQL to single-row mode, which does not mix
     // well with statements kept prepared across operations.
     false,
+    {
+        QStringLiteral("ALTER TABLE \"Booking\" ADD COLUMN IF NOT EXISTS \"desk_user\" TEXT"),
+        QStringLiteral("ALTER TABLE \"Payment\" ADD COLUMN IF NOT EXISTS \"booking_id\" BIGINT"),
+        QStringLiteral("ALTER TABLE \"Payment\" ADD COLUMN IF NOT EXISTS \"service\" TEXT"),
+        QStringLiteral("ALTER TABLE \"Payment\" ADD COLUMN IF NOT EXISTS \"desk_user\" TEXT"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Booking_created_at\" ON \"Booking\" (\"created_at\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Payment_created_at\" ON \"Payment\" (\"created_at\")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS \"Payment_booking_id\" ON \"Payment\" (\"booking_id\")"),
+    },
+    QStringLiteral("CAST(ROUND(EXTRACT(EPOCH FROM %1) * 1000) AS BIGINT)"),
+    // ISO text with its offset; PostgreSQL reads it as the instant it names.
+    [](const QDateTime& utc) -> QVariant { return utc.toUTC().toString(Qt::ISODateWithMs); },
 };
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "data/settings.h"
 
+#include <QDateTime>
 #include <QStringList>
+#include <QVariant>
 
 namespace salon::data {
 
@@ -20,6 +22,16 @@ struct Dialect {
     QStringList nameKeyIndexes;       // schema version 4: indexes the keys once they are filled
     QStringList uniqueViolationCodes; // native error codes of a UNIQUE index refusing a row
     bool forwardOnlyQueries;          // whether QSqlQuery::setForwardOnly suits the driver
+    // Schema version 2: the desk user who stored a booking or took a payment,
+    // the booking and service a payment is for, and the indexes of the day's
+    // takings report.
+    QStringList deskAndServiceColumns;
+    // An expression reading the timestamp column %1 as whole milliseconds
+    // since 1970-01-01 00:00 UTC.
+    QString epochMsecs;
+    // The value bound in place of a timestamp to compare with a "created_at"
+    // column: an instant given in UTC.
+    QVariant (*timestamp)(const QDateTime& utc);
 
     static const Dialect& of(Location::Kind kind);
 };

@@ -36,8 +36,9 @@ const QString kResetIfCodeUnchanged =
 const QString kSetRecovery = QStringLiteral(
     "UPDATE \"users\" SET \"recovery\" = ? WHERE \"id\" = (SELECT \"id\" FROM \"users\" WHERE \"username\" = ? "
     "OR \"username_key\" = ? ORDER BY CASE WHEN \"username\" = ? THEN 0 ELSE 1 END LIMIT 1)");
-const QString kInsertBooking = QStringLiteral(
-    "INSERT INTO \"Booking\" (\"Name\", \"name_key\", \"Style\", \"Age\", \"Contact\") VALUES (?, ?, ?, ?, ?)");
+const QString kInsertBooking =
+    QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"name_key\", \"Style\", \"Age\", \"Contact\", \"desk_user\") "
+                   "VALUES (?, ?, ?, ?, ?, ?) RETURNING \"id\"");
 const QString kSelectFirstBooking =
     QStringLiteral("SELECT \"Name\", \"Style\", \"Age\", \"Contact\" FROM \"Booking\" WHERE \"name_key\" = ? "
                    "ORDER BY \"id\" LIMIT 1");
@@ -46,7 +47,8 @@ const QString kSelectBookingIds =
     QStringLiteral("SELECT \"id\" FROM \"Booking\" WHERE \"name_key\" = ? ORDER BY \"id\"");
 const QString kDeleteBookingById = QStringLiteral("DELETE FROM \"Booking\" WHERE \"id\" = ? AND \"name_key\" = ?");
 const QString kInsertPayment =
-    QStringLiteral("INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\") VALUES (?, ?, ?)");
+    QStringLiteral("INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\", \"booking_id\", \"service\", "
+                   "\"desk_user\") VALUES (?, ?, ?, ?, ?, ?)");
 
 // The values of the look-up of the account a typed user name names: the
 // name, its key, and the name again for the ORDER BY.
@@ -91,6 +93,12 @@ QVariant recoveryHash(const QString& code)
     if (normal.isEmpty())
         return QVariant(QMetaType::fromType<QString>());
     return QString::fromLatin1(secret::hash(normal));
+}
+
+// An empty text is stored as NULL: the value was not recorded.
+QVariant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
 QString textOrEmpty(const QVariant& value)
@@ -196,9 +204,11 @@ bool issueRecoveryCode(const QString& username, const QString& recoveryCode)
     return write(kSetRecovery, QVariantList{recoveryHash(recoveryCode)} + accountOf(username)) > 0;
 }
 
-void addBooking(const QString& name, const QString& style, qint16 age, const QString& contact)
+qint64 addBooking(const QString& name, const QString& style, qint16 age, const QString& contact,
+                  const QString& deskUser)
 {
-    write(kInsertBooking, {name, customerNameKey(name), style, static_cast<int>(age), contact});
+    return insert(kInsertBooking,
+                  {name, customerNameKey(name), style, static_cast<int>(age), contact, textOrNull(deskUser)});
 }
 
 std::optional<Booking> findFirstBooking(const QString& name)
@@ -238,9 +248,13 @@ int deleteBookings(const QString& name, const QList<qint64>& ids)
     return writeEach(kDeleteBookingById, each);
 }
 
-void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber)
+void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber,
+                const PaymentFor& paymentFor)
 {
-    write(kInsertPayment, {nameOnCard, amount, maskCardNumber(cardNumber)});
+    const QVariant bookingId =
+        paymentFor.bookingId ? QVariant(*paymentFor.bookingId) : QVariant(QMetaType::fromType<qint64>());
+    write(kInsertPayment, {nameOnCard, amount, maskCardNumber(cardNumber), bookingId, textOrNull(paymentFor.service),
+                           textOrNull(paymentFor.deskUser)});
 }
 
 QString maskCardNumber(const QString& typed)

@@ -68,8 +68,11 @@ struct Booking {
     QString contact;
 };
 
-// Appends one booking row; Age is a 16-bit signed whole number.
-void addBooking(const QString& name, const QString& style, qint16 age, const QString& contact);
+// Appends one booking row and returns its id; Age is a 16-bit signed whole
+// number. `deskUser` is the account signed in at the desk that stores it; an
+// empty one is stored as not recorded (NULL).
+qint64 addBooking(const QString& name, const QString& style, qint16 age, const QString& contact,
+                  const QString& deskUser = {});
 
 // The earliest stored booking under this name (letter case aside), if any. A
 // field that holds no value comes back as an empty text (or an empty age).
@@ -90,8 +93,17 @@ int deleteBookings(const QString& name, const QList<qint64>& ids);
 
 // --- payments ---
 
+// What a payment is for and who took it. Anything left empty is stored as not
+// recorded (NULL).
+struct PaymentFor {
+    std::optional<qint64> bookingId; // the booking stored just before on the booking screen
+    QString service;                 // that booking's service name
+    QString deskUser;                // the account signed in at the desk
+};
+
 // Appends one payment row. The card number is stored masked (maskCardNumber).
-void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber);
+void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber,
+                const PaymentFor& paymentFor = {});
 
 // Keeps the last four characters of a card number and replaces every other one
 // with "*"; four characters or fewer become all "*". Spaces and dashes that

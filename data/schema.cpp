@@ -33,6 +33,17 @@ void createTables(Connection& connection)
         connection.exec(statement);
 }
 
+// Version 2: what the day's takings report needs. New columns only, NULL in
+// the rows stored before (the report shows them as "not recorded"):
+// Booking."desk_user", Payment."booking_id", Payment."service" and
+// Payment."desk_user"; and indexes on both tables' "created_at" and on
+// Payment."booking_id".
+void addDeskAndServiceColumns(Connection& connection)
+{
+    for (const QString& statement : connection.dialect().deskAndServiceColumns)
+        connection.exec(statement);
+}
+
 // Rows are keyed a page at a time, in id order, and written back in batches:
 // one statement sets the keys of kKeyBatch rows.
 constexpr int kKeyPage = 5000;
@@ -126,6 +137,7 @@ void addNameKeys(Connection& connection)
 
 const Migration kMigrations[] = {
     {1, createTables},
+    {2, addDeskAndServiceColumns},
     {4, addNameKeys},
 };
 

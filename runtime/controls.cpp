@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -634,6 +635,65 @@ void DataControl::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::Dark));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(box.adjusted(0, 0, -1, -1));
+}
+
+// --- DateChooser, Table -------------------------------------------------------------
+
+DateChooser::DateChooser(QWidget* parent)
+    : QDateEdit(parent)
+{
+    setCalendarPopup(true);
+    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+}
+
+Table::Table(QWidget* parent)
+    : QTableWidget(parent)
+{
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
+    verticalHeader()->setVisible(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
+}
+
+void Table::setRows(const QList<QStringList>& rows)
+{
+    setUpdatesEnabled(false);
+    clearContents();
+    setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < rowCount(); ++r) {
+        const QStringList& cells = rows.at(r);
+        for (int c = 0; c < columnCount() && c < cells.size(); ++c) {
+            // A line break in a stored text would make the row taller than the
+            // others: show it as a space, like a one-line box does.
+            QString shown = cells.at(c);
+            shown.replace(u'\n', u' ').replace(u'\r', u' ');
+            auto* item = new QTableWidgetItem(shown);
+            item->setToolTip(cells.at(c));
+            item->setTextAlignment(m_alignments.value(c, Qt::AlignLeft) | Qt::AlignVCenter);
+            setItem(r, c, item);
+        }
+    }
+    setUpdatesEnabled(true);
+}
+
+void Table::resizeEvent(QResizeEvent* event)
+{
+    QTableWidget::resizeEvent(event);
+    if (m_designWidthTwips <= 0)
+        return;
+    const double scale = double(width()) / twipsToPixels(m_designWidthTwips);
+    for (int c = 0; c < m_columnTwips.size(); ++c)
+        setColumnWidth(c, static_cast<int>(twipsToPixels(m_columnTwips.at(c)) * scale));
+}
+
+QString Table::text(int row, int column) const
+{
+    const QTableWidgetItem* cell = item(row, column);
+    return cell ? cell->toolTip() : QString();
 }
 
 } // namespace salon

@@ -3,6 +3,7 @@
 #include "runtime/layout.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -186,6 +188,35 @@ private:
     QString m_caption;
 };
 
+// A date chooser: the day as "yyyy-MM-dd" with a calendar that drops down.
+class DateChooser : public QDateEdit {
+    Q_OBJECT
+public:
+    explicit DateChooser(QWidget* parent);
+};
+
+// A read-only table of text: a header of column captions and rows filled from
+// code. Rows are chosen whole; nothing can be edited.
+class Table : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit Table(QWidget* parent);
+    // Replaces every row; each row holds one text per column.
+    void setRows(const QList<QStringList>& rows);
+    // The text of a cell, empty when there is none.
+    QString text(int row, int column) const;
+
+protected:
+    // The columns keep their designed share of the table's width.
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class Form;
+    QList<Qt::Alignment> m_alignments;
+    QList<int> m_columnTwips;
+    int m_designWidthTwips = 0;
+};
+
 // --- layout rows --------------------------------------------------------------
 
 struct LabelRow {
@@ -262,6 +293,29 @@ struct TimerRow {
     const char* name;
     int intervalMs;
     bool enabled = true;
+};
+
+struct DateChooserRow {
+    const char* name;
+    Twips at;
+    FontSpec font;
+    int tabIndex = -1;
+    QString accessibleName;
+};
+
+struct TableColumn {
+    QString caption;
+    int width; // twips
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+struct TableRow {
+    const char* name;
+    Twips at;
+    FontSpec font;
+    QList<TableColumn> columns;
+    int tabIndex = -1;
+    QString accessibleName;
 };
 
 struct DataControlRow {

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QResizeEvent>
 #include <QScreen>
@@ -170,6 +171,39 @@ DataControl* Form::dataControl(const DataControlRow& row)
     control->setAccessibleName(row.caption);
     place(control, row.name, row.at, -1);
     return control;
+}
+
+DateChooser* Form::dateChooser(const DateChooserRow& row)
+{
+    auto* chooser = new DateChooser(m_container);
+    if (row.font.family)
+        chooser->setFont(toQFont(row.font));
+    chooser->setAccessibleName(row.accessibleName);
+    place(chooser, row.name, row.at, row.tabIndex);
+    return chooser;
+}
+
+Table* Form::table(const TableRow& row)
+{
+    auto* table = new Table(m_container);
+    if (row.font.family) {
+        table->setFont(toQFont(row.font));
+        table->horizontalHeader()->setFont(toQFont({row.font.family, row.font.points, Semibold, row.font.italic}));
+    }
+    table->setColumnCount(static_cast<int>(row.columns.size()));
+    QStringList captions;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const TableColumn& column = row.columns.at(c);
+        captions << column.caption;
+        table->setColumnWidth(c, twipsToPixels(column.width));
+        table->m_alignments.append(column.alignment);
+        table->m_columnTwips.append(column.width);
+    }
+    table->m_designWidthTwips = row.at.width;
+    table->setHorizontalHeaderLabels(captions);
+    table->setAccessibleName(row.accessibleName);
+    place(table, row.name, row.at, row.tabIndex);
+    return table;
 }
 
 QTimer* Form::timer(const TimerRow& row)
@@ -372,6 +406,12 @@ void Screen::onClick(QWidget* control, std::function<void()> handler)
 void Screen::onTimer(QTimer* timer, std::function<void()> handler)
 {
     QObject::connect(timer, &QTimer::timeout, timer, [handler = std::move(handler)] { runtime::runHandler(handler); });
+}
+
+void Screen::onChange(DateChooser* chooser, std::function<void()> handler)
+{
+    QObject::connect(chooser, &QDateEdit::dateChanged, chooser,
+                     [handler = std::move(handler)] { runtime::runHandler(handler); });
 }
 
 void Screen::pressOnEnter(std::initializer_list<QLineEdit*> boxes, QAbstractButton* button)

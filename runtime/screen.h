@@ -51,6 +51,8 @@ public:
     Shape* shape(const ShapeRow& row);
     ProgressBar* progressBar(const ProgressBarRow& row);
     DataControl* dataControl(const DataControlRow& row);
+    DateChooser* dateChooser(const DateChooserRow& row);
+    Table* table(const TableRow& row);
     QTimer* timer(const TimerRow& row);
     // A frame, and a Form that lays out the rows inside it.
     Form frame(const FrameRow& row);
@@ -108,6 +110,8 @@ public:
     CommandButton& button(const char* name) const { return control<CommandButton>(name); }
     ProgressBar& progressBar(const char* name) const { return control<ProgressBar>(name); }
     QTimer& timer(const char* name) const { return control<QTimer>(name); }
+    DateChooser& dateChooser(const char* name) const { return control<DateChooser>(name); }
+    Table& table(const char* name) const { return control<Table>(name); }
 
 protected:
     // Lays out the controls from the screen's layout table.
@@ -118,6 +122,8 @@ protected:
     // Event wiring: each handler runs inside the application's handler wrapper.
     void onClick(QWidget* control, std::function<void()> handler);
     void onTimer(QTimer* timer, std::function<void()> handler);
+    // The Change event: the date chooser's day was changed by the user or by code.
+    void onChange(DateChooser* chooser, std::function<void()> handler);
     // Enter in any of these boxes presses `button`, as a click would.
     static void pressOnEnter(std::initializer_list<QLineEdit*> boxes, QAbstractButton* button);
 

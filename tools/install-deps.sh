@@ -11,12 +11,14 @@ packages=(
     libsodium-dev libicu-dev libsqlite3-dev libpq-dev libbenchmark-dev
     # run time: the SQL drivers, pg_dump/pg_restore for PostgreSQL backups, and
     # the fonts that stand in for the design's fonts
-    libqt6sql6-sqlite libqt6sql6-psql postgresql-client
+    libqt6sql6-sqlite libqt6sql6-psql libqt6printsupport6 postgresql-client
     fonts-crosextra-carlito fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-urw-base35
     # tests: a PostgreSQL server for the shared-database tests, a virtual display
     postgresql sqlite3 xvfb xauth desktop-file-utils
     # the package's checks: AppStream metadata, Debian's package checker, the manual page
     appstream lintian man-db groff-base
+    # tests: the takings PDFs are read back as text
+    poppler-utils
 )
 
 # One query for all of them: on a machine that has everything this is the whole

@@ -5,6 +5,7 @@
 #include "runtime/text.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
+#include "screens/common/desk_session.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
 
@@ -117,6 +118,7 @@ void Form3::Command1_Click()
     // name but not the password, so that closing the home window does not
     // leave a way back in for whoever comes to the desk next.
     textBox("Text2").clear();
+    desk::setUser(username);
     msgBox(QStringLiteral("Login successful!"), MsgInformation, QStringLiteral("Success"));
     showWithoutClosing<Form2>();
 }

@@ -6,6 +6,7 @@
 #include "runtime/text.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/recovery_code.h"
+#include "screens/common/desk_session.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
 
@@ -99,11 +100,13 @@ void Form4::Command1_Click()
         return;
     }
 
-    // 3. Confirm, then show the code: this is the only time it can be read.
+    // 3. The new account is the one at the desk from now on. Confirm, then
+    //    show the code: this is the only time it can be read.
+    desk::setUser(username);
     msgBox(QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
     showRecoveryCode(code);
 
-    // 4. Empty the boxes and go to the home screen without signing in.
+    // 4. Empty the boxes and go to the home screen.
     textBox("Text1").setText(QString());
     textBox("Text2").setText(QString());
     switchTo<Form2>(*this);

@@ -1,34 +1,21 @@
 #include "screens/bookings/booking_screen.h"
 
 #include "data/salon_db.h"
+#include "data/services.h"
 #include "runtime/message_box.h"
 #include "runtime/text.h"
 #include "screens/bookings/payment_screen.h"
+#include "screens/common/desk_session.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
-
-#include <array>
 
 namespace salon {
 namespace {
 
-// The salon's services and their prices, in the order the list shows them.
-struct Service {
-    const char* name;
-    qint16 price;
-};
-
-constexpr std::array<Service, 4> kServices{{
-    {"Haircut", 100},
-    {"Hair Spa", 200},
-    {"Shaving", 80},
-    {"Combo(Haircut+spa+shave)", 380},
-}};
-
 // The price of the service of this exact name (the list offers no other).
 qint16 priceOf(const QString& service)
 {
-    for (const Service& s : kServices) {
+    for (const data::Service& s : data::kServices) {
         if (service == QLatin1String(s.name))
             return s.price;
     }
@@ -127,7 +114,7 @@ void Form11::build(Form& f)
 void Form11::Load()
 {
     ComboBox& services = comboBox("Combo1");
-    for (const Service& s : kServices)
+    for (const data::Service& s : data::kServices)
         services.addItem(QString::fromLatin1(s.name));
     services.setCurrentIndex(-1);
 }
@@ -153,9 +140,11 @@ void Form11::Command1_Click()
         return;
     }
 
-    // Store the booking; a database failure is reported and keeps everything typed.
+    // Store the booking under the desk's user; a database failure is reported
+    // and keeps everything typed.
     const qint16 price = priceOf(service);
-    if (!withDatabase([&] { data::addBooking(name, service, *age, contact); }))
+    qint64 bookingId = 0;
+    if (!withDatabase([&] { bookingId = data::addBooking(name, service, *age, contact, desk::user()); }))
         return;
     msgBox(QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
 
@@ -164,8 +153,10 @@ void Form11::Command1_Click()
     textBox("Text2").clear();
     textBox("Text3").clear();
 
-    // Hand the price over, then show the payment screen above this one.
+    // Hand the price and the booking over, then show the payment screen above
+    // this one.
     form<Form12>().setprice(price);
+    form<Form12>().setBooking(bookingId, service);
     showWithoutClosing<Form12>();
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/salon_db.h"
 #include "runtime/message_box.h"
+#include "screens/common/desk_session.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
 
@@ -15,6 +16,12 @@ Form12::Form12()
 void Form12::setprice(qint16 value)
 {
     price = value;
+}
+
+void Form12::setBooking(qint64 id, const QString& service)
+{
+    m_bookingId = id;
+    m_service = service;
 }
 
 void Form12::build(Form& f)
@@ -108,9 +115,11 @@ void Form12::Command4_Click()
         return;
     }
 
-    // Store the payment (the card number is kept masked); a database failure is
-    // reported and keeps everything typed.
-    if (!withDatabase([&] { data::addPayment(nameOnCard, amount, cardNumber); }))
+    // Store the payment (the card number is kept masked) with its booking, its
+    // service and the desk's user; a database failure is reported and keeps
+    // everything typed.
+    const data::PaymentFor paymentFor{m_bookingId, m_service, desk::user()};
+    if (!withDatabase([&] { data::addPayment(nameOnCard, amount, cardNumber, paymentFor); }))
         return;
     msgBox(QStringLiteral("Success"), MsgPlain, QStringLiteral("Booking Saved"));
 

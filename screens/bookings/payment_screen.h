@@ -2,6 +2,8 @@
 
 #include "runtime/screen.h"
 
+#include <optional>
+
 namespace salon {
 
 // The payment screen: shows the price of the service just booked and records
@@ -12,6 +14,8 @@ public:
 
     // Stores the amount to charge; the screen shows it the next time it loads.
     void setprice(qint16 value);
+    // The booking the payment will be for: its id and its service's name.
+    void setBooking(qint64 id, const QString& service);
 
 protected:
     void build(Form& form) override;
@@ -23,6 +27,8 @@ private:
 
     // Kept by the instance, so it outlives the window.
     qint16 price = 0;
+    std::optional<qint64> m_bookingId;
+    QString m_service;
 };
 
 } // namespace salon

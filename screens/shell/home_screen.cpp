@@ -6,6 +6,7 @@
 #include "screens/info/about_page.h"
 #include "screens/info/contact_page.h"
 #include "screens/info/service_page.h"
+#include "screens/takings/takings_screen.h"
 
 namespace salon {
 
@@ -33,6 +34,12 @@ void Form2::build(Form& f)
                                     .font = {"Calibri", 24, Bold, true},
                                     .backColor = 0x008080FF,
                                     .tabIndex = 2});
+    CommandButton* takings = f.button({.name = "Command2",
+                                       .caption = QStringLiteral("TAKINGS"),
+                                       .at = {3600, 8400, 3855, 1005},
+                                       .font = {"Calibri", 24, Bold, true},
+                                       .backColor = 0x008080FF,
+                                       .tabIndex = 9});
     Label* service = headerLink("Label6", "Service", {13560, 360, 1215, 495}, 6);
     Label* about = headerLink("Label4", "About", {15720, 360, 1095, 495}, 5);
     Label* contact = headerLink("Label2", "ContactUs", {18120, 360, 1575, 495}, 4);
@@ -62,6 +69,8 @@ void Form2::build(Form& f)
 
     // "BOOK" closes the home screen and opens the booking screen.
     onClick(book, [this] { switchTo<Form11>(*this); });
+    // "TAKINGS" opens the day's takings.
+    onClick(takings, [this] { switchTo<Form13>(*this); });
     // Each link closes the home screen and opens its page.
     onClick(service, [this] { switchTo<Form6>(*this); });
     onClick(about, [this] { switchTo<Form7>(*this); });

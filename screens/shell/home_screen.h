@@ -4,8 +4,8 @@
 
 namespace salon {
 
-// The home screen: the application's menu, with the "BOOK" button and the
-// header bar's links to the information pages.
+// The home screen: the application's menu, with the "BOOK" and "TAKINGS"
+// buttons and the header bar's links to the information pages.
 class Form2 : public Screen {
 public:
     Form2();

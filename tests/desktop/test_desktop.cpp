@@ -118,7 +118,8 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
     // take no focus; the home screen's "Login" (Label3) has no action.
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("home") << "Form2" << QStringList{"Command1", "Label2", "Label4", "Label6", "Label8", "Label7"};
+    QTest::newRow("home") << "Form2"
+                          << QStringList{"Command1", "Label2", "Label4", "Label6", "Label8", "Label7", "Command2"};
     QTest::newRow("login") << "Form3" << QStringList{"Text1", "Text2", "Command1", "Command2", "Label5"};
     QTest::newRow("sign-up") << "Form4" << QStringList{"Command2", "Text1", "Text2", "Command1"};
     QTest::newRow("password reset") << "Form5" << QStringList{"Text1", "Text2", "Text3", "Command2", "Label7"};

@@ -1,0 +1,242 @@
+#include "screens/takings/takings_screen.h"
+
+#include "runtime/dialogs.h"
+#include "runtime/message_box.h"
+#include "screens/common/with_database.h"
+#include "screens/shell/home_screen.h"
+#include "screens/takings/takings_document.h"
+
+#include <QDir>
+#include <QPrinter>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+
+namespace salon {
+
+Form13::Form13()
+    : Screen("Form13", WindowState::Maximised, {0, 0, 22800, 12375})
+{
+}
+
+void Form13::build(Form& f)
+{
+    const FontSpec captionFont{"Calibri", 18, Regular, true};
+    const FontSpec valueFont{"Calibri", 18, Bold};
+    const FontSpec tableFont{"Calibri", 12};
+    const FontSpec buttonFont{"Lucida Fax", 15.75, Semibold, true};
+
+    // Everything lies on a white panel over the background picture. The right
+    // end of the button row (from 10560) is kept free for a status line and
+    // one more button.
+    Form panel = f.frame({.name = "Frame1", .at = {480, 360, 19800, 10080}, .backColor = 0x00FFFFFF, .tabIndex = 0});
+    CommandButton* print = panel.button({.name = "Command1",
+                                         .caption = QStringLiteral("Print"),
+                                         .at = {360, 9240, 2775, 615},
+                                         .font = buttonFont,
+                                         .backColor = 0x00FF8080,
+                                         .tabIndex = 4});
+    CommandButton* savePdf = panel.button({.name = "Command2",
+                                           .caption = QStringLiteral("Save as PDF"),
+                                           .at = {3360, 9240, 3375, 615},
+                                           .font = buttonFont,
+                                           .backColor = 0x00FF8080,
+                                           .tabIndex = 5});
+    CommandButton* saveCsv = panel.button({.name = "Command3",
+                                           .caption = QStringLiteral("Save as CSV"),
+                                           .at = {6960, 9240, 3375, 615},
+                                           .font = buttonFont,
+                                           .backColor = 0x00FF8080,
+                                           .tabIndex = 6});
+    panel.table({.name = "Table1",
+                 .at = {360, 4920, 19080, 4080},
+                 .font = tableFont,
+                 .columns = {{QStringLiteral("Time"), 1335},
+                             {QStringLiteral("Customer"), 5040},
+                             {QStringLiteral("Service"), 4035},
+                             {QStringLiteral("Amount"), 1575, Qt::AlignRight},
+                             {QStringLiteral("Card"), 3555},
+                             {QStringLiteral("Desk user"), 3240}},
+                 .tabIndex = 3,
+                 .accessibleName = QStringLiteral("Payments")});
+    panel.label({.name = "Label12",
+                 .caption = QStringLiteral("Payments"),
+                 .at = {360, 4440, 4095, 435},
+                 .font = {"Calibri", 15.75, Bold},
+                 .transparent = true,
+                 .tabIndex = 13});
+    panel.label({.name = "Label11", // notes under the totals
+                 .at = {8160, 3480, 11280, 855},
+                 .font = {"Calibri", 11.25, Regular, true},
+                 .transparent = true,
+                 .foreColor = 0x00000080,
+                 .tabIndex = 12});
+    const char* const captions[] = {"Payments", "Takings", "Bookings made", "Bookings without a payment"};
+    const char* const captionNames[] = {"Label3", "Label4", "Label5", "Label6"};
+    const char* const valueNames[] = {"Label7", "Label8", "Label9", "Label10"};
+    for (int i = 0; i < 4; ++i) {
+        const int top = 1200 + i * 555;
+        panel.label({.name = valueNames[i],
+                     .at = {13680, top, 2295, 495},
+                     .font = valueFont,
+                     .transparent = true,
+                     .tabIndex = 8 + i,
+                     .alignment = Qt::AlignRight | Qt::AlignVCenter});
+        panel.label({.name = captionNames[i],
+                     .caption = QString::fromLatin1(captions[i]),
+                     .at = {8160, top, 5415, 495},
+                     .font = captionFont,
+                     .transparent = true,
+                     .tabIndex = 7,
+                     .alignment = Qt::AlignLeft | Qt::AlignVCenter});
+    }
+    panel.table({.name = "Table2",
+                 .at = {360, 1200, 7440, 3015},
+                 .font = tableFont,
+                 .columns = {{QStringLiteral("Service"), 4215},
+                             {QStringLiteral("Paid"), 1215, Qt::AlignRight},
+                             {QStringLiteral("Amount"), 1710, Qt::AlignRight}},
+                 .tabIndex = 2,
+                 .accessibleName = QStringLiteral("Services")});
+    Label* home = panel.label({.name = "Label13",
+                               .caption = QStringLiteral("Back To Home"),
+                               .at = {15480, 240, 3975, 555},
+                               .font = {"Lucida Fax", 15.75, Semibold},
+                               .foreColor = SysColor::WindowText,
+                               .backColor = 0x00FF8080,
+                               .tabIndex = 14,
+                               .alignment = Qt::AlignCenter});
+    DateChooser* day = panel.dateChooser({.name = "DateChooser1",
+                                          .at = {10680, 240, 2775, 555},
+                                          .font = {"Calibri", 18},
+                                          .tabIndex = 1,
+                                          .accessibleName = QStringLiteral("Day")});
+    panel.label({.name = "Label2",
+                 .caption = QStringLiteral("Day"),
+                 .at = {9840, 270, 840, 495},
+                 .font = captionFont,
+                 .transparent = true,
+                 .tabIndex = 15});
+    panel.label({.name = "Label1",
+                 .caption = QStringLiteral("The Day's Takings"),
+                 .at = {360, 120, 8415, 855},
+                 .font = {"Lucida Fax", 30, Semibold, true},
+                 .transparent = true,
+                 .tabIndex = 16});
+    f.image({.name = "Image1", .picture = ":/assets/search_background.jpg", .at = {0, 0, 22815, 12375}});
+
+    onChange(day, [this] { DateChooser1_Change(); });
+    onClick(print, [this] { Command1_Click(); });
+    onClick(savePdf, [this] { Command2_Click(); });
+    onClick(saveCsv, [this] { Command3_Click(); });
+    onClick(home, [this] { switchTo<Form2>(*this); });
+}
+
+// Opens on today.
+void Form13::Load()
+{
+    DateChooser& day = dateChooser("DateChooser1");
+    {
+        const QSignalBlocker quiet(day);
+        day.setDate(QDate::currentDate());
+    }
+    DateChooser1_Change();
+}
+
+// Reads the chosen day's takings and shows them; a database failure is
+// reported and leaves the screen empty rather than showing another day.
+void Form13::DateChooser1_Change()
+{
+    const QDate day = dateChooser("DateChooser1").date();
+    std::optional<data::Takings> takings;
+    if (!withDatabase([&] { takings = data::takingsOf(day); }))
+        takings.reset();
+    show(takings);
+}
+
+void Form13::show(const std::optional<data::Takings>& takings)
+{
+    m_shown = takings;
+    QList<QStringList> services;
+    QList<QStringList> payments;
+    QStringList values(4);
+    QString notes;
+    if (takings) {
+        for (const data::ServiceLine& line : takings->services)
+            services.append({line.service, QString::number(line.payments), QString::number(line.amount)});
+        for (const data::TakingsPayment& payment : takings->paymentList)
+            payments.append({payment.at.toString(QStringLiteral("HH:mm:ss")), payment.customer,
+                             payment.service.value_or(data::notRecorded()), payment.amount, payment.card,
+                             payment.deskUser.value_or(data::notRecorded())});
+        values = {QString::number(takings->payments), QString::number(takings->takings),
+                  QString::number(takings->bookings), QString::number(takings->bookingsWithoutPayment)};
+        notes = takings->notes.join(u'\n');
+    }
+    table("Table2").setRows(services);
+    table("Table1").setRows(payments);
+    const char* const valueNames[] = {"Label7", "Label8", "Label9", "Label10"};
+    for (int i = 0; i < 4; ++i)
+        label(valueNames[i]).setText(values.at(i));
+    label("Label11").setText(notes);
+}
+
+QString Form13::chooseFile(const QString& title, const QString& extension, const QString& filter) const
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    const QString suggested =
+        QDir(folder).filePath(QStringLiteral("takings-%1.%2").arg(m_shown->day.toString(Qt::ISODate), extension));
+    return saveFileDialog(title, suggested, filter);
+}
+
+// Print: the system's print dialog, then the report on the chosen printer.
+void Form13::Command1_Click()
+{
+    if (!m_shown)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setDocName(QStringLiteral("takings-%1").arg(m_shown->day.toString(Qt::ISODate)));
+    if (!printDialog(printer))
+        return;
+    if (!renderTakings(*m_shown, printer, QDateTime::currentDateTime()))
+        msgBox(QStringLiteral("The report could not be printed."), MsgError, QStringLiteral("Print Failed"));
+}
+
+// Save as PDF.
+void Form13::Command2_Click()
+{
+    if (!m_shown)
+        return;
+    const QString path =
+        chooseFile(QStringLiteral("Save the takings as PDF"), QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    const QString failure = writeTakingsPdf(*m_shown, path, QDateTime::currentDateTime());
+    if (!failure.isEmpty()) {
+        msgBox(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), failure), MsgError,
+               QStringLiteral("Save Failed"));
+        return;
+    }
+    msgBox(QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(path)), MsgInformation, QStringLiteral("Saved"));
+}
+
+// Save as CSV.
+void Form13::Command3_Click()
+{
+    if (!m_shown)
+        return;
+    const QString path =
+        chooseFile(QStringLiteral("Save the takings as CSV"), QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    const QString failure = writeTakingsCsv(*m_shown, path);
+    if (!failure.isEmpty()) {
+        msgBox(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), failure), MsgError,
+               QStringLiteral("Save Failed"));
+        return;
+    }
+    msgBox(QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(path)), MsgInformation, QStringLiteral("Saved"));
+}
+
+} // namespace salon

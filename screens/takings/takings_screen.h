@@ -1,0 +1,33 @@
+#pragma once
+
+#include "data/takings.h"
+#include "runtime/screen.h"
+
+#include <optional>
+
+namespace salon {
+
+// The takings screen: one day's takings (today when it opens), chosen with a
+// date chooser: a line per service, the totals, the day's payments, and the
+// report printed or saved as PDF or CSV.
+class Form13 : public Screen {
+public:
+    Form13();
+
+protected:
+    void build(Form& form) override;
+    void Load() override;
+
+private:
+    void DateChooser1_Change();
+    void Command1_Click(); // Print
+    void Command2_Click(); // Save as PDF
+    void Command3_Click(); // Save as CSV
+    void show(const std::optional<data::Takings>& takings);
+    // The path the user chose for the report in this format, or empty.
+    QString chooseFile(const QString& title, const QString& extension, const QString& filter) const;
+
+    std::optional<data::Takings> m_shown; // the report on the screen
+};
+
+} // namespace salon

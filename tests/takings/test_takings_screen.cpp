@@ -1,0 +1,332 @@
+// The takings screen driven as a person would: two desk users (one logs in,
+// one signs up) book and pay on the real screens, then the takings screen
+// shows the day's lines and totals, and prints and saves what it shows.
+
+#include "data/password.h"
+#include "data/salon_db.h"
+#include "runtime/dialogs.h"
+#include "screens/accounts/login_screen.h"
+#include "screens/accounts/signup_screen.h"
+#include "screens/bookings/booking_screen.h"
+#include "screens/bookings/payment_screen.h"
+#include "screens/common/desk_session.h"
+#include "screens/shell/home_screen.h"
+#include "screens/takings/takings_screen.h"
+#include "tests/support/test_support.h"
+#include "tests/takings/csv_reader.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace salon;
+using namespace salon::test;
+
+namespace {
+
+// Answers the file and print dialogs: each save dialog with the next queued
+// path (empty: cancelled), each print dialog by printing to a PDF file.
+class DialogRecorder : public DialogSeam {
+public:
+    QStringList savePaths;
+    QStringList titles;
+    QString printTo; // empty: the print dialog is cancelled
+
+    QString saveFileName(const QString& title, const QString& suggestedPath, const QString&) override
+    {
+        titles << title;
+        suggested << suggestedPath;
+        return savePaths.isEmpty() ? QString() : savePaths.takeFirst();
+    }
+    bool setUpPrinter(QPrinter& printer) override
+    {
+        titles << QStringLiteral("print");
+        if (printTo.isEmpty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printTo);
+        return true;
+    }
+    QStringList suggested;
+};
+
+// The text of a PDF, as pdftotext reads it.
+QString pdfText(const QString& path)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (tool.isEmpty())
+        qFatal("pdftotext is missing: install poppler-utils (tools/install-deps.sh)");
+    QProcess process;
+    process.start(tool, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QStringLiteral("(pdftotext failed: %1)").arg(QString::fromLocal8Bit(process.readAllStandardError()));
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString shown(const QList<ShownMessage>& messages)
+{
+    QStringList parts;
+    for (const ShownMessage& m : messages)
+        parts << QStringLiteral("[%1 | %2]").arg(m.title, m.text);
+    return parts.join(u' ');
+}
+
+// The one box shown since the last take() has this title.
+#define EXPECT_BOX(recorder, title_)                                                                                   \
+    do {                                                                                                               \
+        const QList<ShownMessage> boxes = (recorder).take();                                                           \
+        QVERIFY2(boxes.size() == 1 && boxes.front().title == (title_), qPrintable(shown(boxes)));                      \
+    } while (false)
+
+QList<QStringList> rowsOf(const Table& table)
+{
+    QList<QStringList> rows;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table.columnCount(); ++c)
+            cells << table.text(r, c);
+        rows << cells;
+    }
+    return rows;
+}
+
+QStringList totals(const Form13& screen)
+{
+    QStringList values;
+    for (const char* name : {"Label7", "Label8", "Label9", "Label10"})
+        values << find<Label>(screen, name).text();
+    return values;
+}
+
+} // namespace
+
+class TakingsScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> app;
+    DialogRecorder dialogs;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString outPath(const QString& name) const { return dir->filePath(name); }
+
+    void logIn(const QString& user, const QString& password)
+    {
+        Form3& login = form<Form3>();
+        login.Show();
+        type(login, "Text1", user);
+        type(login, "Text2", password);
+        click(login, "Command1");
+        EXPECT_BOX(app->recorder, QStringLiteral("Success"));
+    }
+
+    void signUp(const QString& user, const QString& password)
+    {
+        Form3& login = form<Form3>();
+        login.Show();
+        click(login, "Label5");
+        Form4& signup = form<Form4>();
+        type(signup, "Text1", user);
+        type(signup, "Text2", password);
+        click(signup, "Command1");
+        const QList<ShownMessage> boxes = app->recorder.take();
+        QVERIFY2(boxes.size() == 2 && boxes.at(1).title == QStringLiteral("Recovery Code"), qPrintable(shown(boxes)));
+    }
+
+    // Books a service from the home screen; pays for it unless `pay` is false
+    // ("Back" on the payment screen instead).
+    void bookAndPay(const QString& customer, const QString& service, const QString& nameOnCard, const QString& card,
+                    bool pay = true)
+    {
+        Form2& home = form<Form2>();
+        home.Show();
+        click(home, "Command1");
+        Form11& booking = form<Form11>();
+        type(booking, "Text1", customer);
+        ComboBox& services = find<ComboBox>(booking, "Combo1");
+        services.setCurrentIndex(services.findText(service));
+        QVERIFY(services.currentIndex() >= 0);
+        type(booking, "Text2", QStringLiteral("30"));
+        type(booking, "Text3", QStringLiteral("0700 000"));
+        click(booking, "Command1");
+        EXPECT_BOX(app->recorder, QStringLiteral("Record Saved"));
+
+        Form12& payment = form<Form12>();
+        QVERIFY(payment.isLoaded());
+        if (!pay) {
+            click(payment, "Command3");
+            settle();
+            return;
+        }
+        type(payment, "Text1", nameOnCard);
+        type(payment, "Text2", card);
+        click(payment, "Command4");
+        EXPECT_BOX(app->recorder, QStringLiteral("Booking Saved"));
+        settle();
+    }
+
+    Form13& openTakings()
+    {
+        Form2& home = form<Form2>();
+        home.Show();
+        click(home, "Command2");
+        settle();
+        return form<Form13>();
+    }
+
+private slots:
+    void init()
+    {
+        app = std::make_unique<AppFixture>();
+        desk::setUser(QString());
+        setDialogSeam(&dialogs);
+        dialogs = DialogRecorder();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+    }
+
+    void cleanup()
+    {
+        setDialogSeam(nullptr);
+        QVERIFY2(app->recorder.messages.isEmpty(), qPrintable(shown(app->recorder.messages)));
+        app.reset();
+        desk::setUser(QString());
+    }
+
+    // Anna logs in and takes two payments; Ben signs up, takes one and leaves
+    // one booking unpaid. The takings screen opens on today with it all.
+    void twoDeskUsersTakeTheDay()
+    {
+        QCOMPARE(data::addAccount(QStringLiteral("anna"), QStringLiteral("pw1"), data::secret::newRecoveryCode()),
+                 data::AddAccountResult::Added);
+        logIn(QStringLiteral("anna"), QStringLiteral("pw1"));
+        bookAndPay(QStringLiteral("Tom, \"Ace\" O'Neil"), QStringLiteral("Haircut"), QStringLiteral("T O'Neil"),
+                   QStringLiteral("4111111111111111"));
+        bookAndPay(QStringLiteral("=HYPERLINK(\"x\")"), QStringLiteral("Combo(Haircut+spa+shave)"),
+                   QStringLiteral("Zoë Ål"), QStringLiteral("5500000000000004"));
+        Screens::instance().reset();
+        settle();
+        signUp(QStringLiteral("ben"), QStringLiteral("pw2"));
+        bookAndPay(QStringLiteral("Raj"), QStringLiteral("Shaving"), QStringLiteral("R Card"),
+                   QStringLiteral("378282246310005"));
+        bookAndPay(QStringLiteral("Walk-out"), QStringLiteral("Hair Spa"), QString(), QString(), false);
+
+        Form13& takings = openTakings();
+        QVERIFY(takings.isLoaded());
+        QVERIFY(!form<Form2>().isLoaded());
+        QCOMPARE(find<DateChooser>(takings, "DateChooser1").date(), QDate::currentDate());
+        QCOMPARE(rowsOf(find<Table>(takings, "Table2")),
+                 (QList<QStringList>{
+                     {QStringLiteral("Haircut"), QStringLiteral("1"), QStringLiteral("100")},
+                     {QStringLiteral("Hair Spa"), QStringLiteral("0"), QStringLiteral("0")},
+                     {QStringLiteral("Shaving"), QStringLiteral("1"), QStringLiteral("80")},
+                     {QStringLiteral("Combo(Haircut+spa+shave)"), QStringLiteral("1"), QStringLiteral("380")}}));
+        QCOMPARE(totals(takings),
+                 (QStringList{QStringLiteral("3"), QStringLiteral("560"), QStringLiteral("4"), QStringLiteral("1")}));
+        QCOMPARE(find<Label>(takings, "Label11").text(), QString());
+        const QList<QStringList> payments = rowsOf(find<Table>(takings, "Table1"));
+        QCOMPARE(payments.size(), 3);
+        QCOMPARE(payments.at(0).mid(1),
+                 (QStringList{QStringLiteral("T O'Neil"), QStringLiteral("Haircut"), QStringLiteral("100"),
+                              QStringLiteral("************1111"), QStringLiteral("anna")}));
+        QCOMPARE(payments.at(1).at(1), QStringLiteral("Zoë Ål"));
+        QCOMPARE(payments.at(1).at(5), QStringLiteral("anna"));
+        QCOMPARE(payments.at(2).mid(2), (QStringList{QStringLiteral("Shaving"), QStringLiteral("80"),
+                                                     QStringLiteral("***********0005"), QStringLiteral("ben")}));
+
+        // Save as CSV: the file reads back row for row.
+        const QString csvPath = outPath(QStringLiteral("day.csv"));
+        dialogs.savePaths = {csvPath};
+        click(takings, "Command3");
+        EXPECT_BOX(app->recorder, QStringLiteral("Saved"));
+        QVERIFY(dialogs.suggested.last().endsWith(
+            QStringLiteral("takings-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate))));
+        QFile csv(csvPath);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QStringList> records = readCsv(QString::fromUtf8(csv.readAll()));
+        QCOMPARE(records.size(), 4);
+        QCOMPARE(records.at(2).mid(2, 5),
+                 (QStringList{QStringLiteral("Zoë Ål"), QStringLiteral("Combo(Haircut+spa+shave)"),
+                              QStringLiteral("380"), QStringLiteral("************0004"), QStringLiteral("anna")}));
+        QCOMPARE(records.at(3).at(6), QStringLiteral("ben"));
+
+        // Save as PDF and print: both read back with the day's totals.
+        const QString pdfPath = outPath(QStringLiteral("day.pdf"));
+        dialogs.savePaths = {pdfPath};
+        click(takings, "Command2");
+        EXPECT_BOX(app->recorder, QStringLiteral("Saved"));
+        dialogs.printTo = outPath(QStringLiteral("printed.pdf"));
+        click(takings, "Command1");
+        QCOMPARE(app->recorder.take().size(), 0);
+        for (const QString& path : {pdfPath, dialogs.printTo}) {
+            const QString text = pdfText(path);
+            for (const QString& expected :
+                 {QStringLiteral("Belmarro Salon"), QStringLiteral("Payments: 3"), QStringLiteral("Takings: 560"),
+                  QStringLiteral("Bookings made: 4"), QStringLiteral("Bookings without a payment: 1"),
+                  QStringLiteral("T O'Neil"), QStringLiteral("Zoë Ål"), QStringLiteral("Page 1 of 1"),
+                  QDate::currentDate().toString(Qt::ISODate)})
+                QVERIFY2(text.contains(expected), qPrintable(path + u'\n' + expected + u'\n' + text));
+        }
+
+        // Another day shows nothing; the chosen day comes back as it was.
+        DateChooser& day = find<DateChooser>(takings, "DateChooser1");
+        day.setDate(QDate::currentDate().addDays(-1));
+        QCOMPARE(find<Table>(takings, "Table1").rowCount(), 0);
+        QCOMPARE(totals(takings),
+                 (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
+        day.setDate(QDate::currentDate());
+        QCOMPARE(find<Table>(takings, "Table1").rowCount(), 3);
+
+        click(takings, "Label13");
+        settle();
+        QVERIFY(form<Form2>().isLoaded());
+        QVERIFY(!takings.isLoaded());
+    }
+
+    // A cancelled dialog writes nothing and says nothing; a file that cannot
+    // be written is reported and the screen stays.
+    void cancelledOrFailedSaves()
+    {
+        data::addPayment(QStringLiteral("Ali"), QStringLiteral("25.00"), QStringLiteral("1234"),
+                         {std::nullopt, QStringLiteral("Haircut"), QStringLiteral("anna")});
+        Form13& takings = openTakings();
+        QVERIFY(find<Label>(takings, "Label11").text().contains(QStringLiteral("\"25.00\"")));
+        QCOMPARE(totals(takings).mid(0, 2), (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+
+        click(takings, "Command2");
+        click(takings, "Command3");
+        click(takings, "Command1");
+        QCOMPARE(dialogs.titles.size(), 3);
+        QCOMPARE(app->recorder.take().size(), 0);
+        QVERIFY(QDir(dir->path()).isEmpty());
+
+        dialogs.savePaths = {outPath(QStringLiteral("no-folder/day.csv")),
+                             outPath(QStringLiteral("no-folder/day.pdf"))};
+        click(takings, "Command3");
+        EXPECT_BOX(app->recorder, QStringLiteral("Save Failed"));
+        click(takings, "Command2");
+        EXPECT_BOX(app->recorder, QStringLiteral("Save Failed"));
+        QVERIFY(takings.isLoaded());
+    }
+
+    // A database that cannot be reached: reported, and the screen shows no
+    // figures rather than another day's.
+    void databaseFailureShowsNothing()
+    {
+        data::addPayment(QStringLiteral("Ali"), QStringLiteral("100"), QStringLiteral("1234"), {});
+        Form13& takings = openTakings();
+        QCOMPARE(find<Table>(takings, "Table1").rowCount(), 1);
+        app->breakDatabase();
+        find<DateChooser>(takings, "DateChooser1").setDate(QDate::currentDate().addDays(-2));
+        EXPECT_BOX(app->recorder, QStringLiteral("Database Error"));
+        QCOMPARE(find<Table>(takings, "Table1").rowCount(), 0);
+        QCOMPARE(totals(takings), (QStringList{QString(), QString(), QString(), QString()}));
+        click(takings, "Command3");
+        QVERIFY(dialogs.titles.isEmpty());
+        app->repairDatabase();
+    }
+};
+
+SALON_TEST_MAIN(TakingsScreenTest)
+#include "test_takings_screen.moc"
