@@ -1,6 +1,7 @@
 // Belmarro Salon: the front desk application. Start-up reads the command line,
 // settles where the salon's data lives and hands over to the splash screen.
 
+#include "data/access_import.h"
 #include "data/error.h"
 #include "data/password.h"
 #include "data/salon_db.h"
@@ -16,6 +17,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -71,8 +74,20 @@ int main(int argc, char* argv[])
                                             QStringLiteral("Issue a fresh recovery code for an account, print it "
                                                            "once and exit. No password is changed."),
                                             QStringLiteral("user"));
+    const QCommandLineOption importOption(
+        QStringLiteral("import-access"),
+        QStringLiteral("Import the accounts, bookings and payments of the old program's Access database (Vudado.mdb) "
+                       "into the salon database, once, and exit. Passwords are stored hashed and card numbers "
+                       "masked; each imported account gets a fresh recovery code, written to a file in the current "
+                       "folder that only you can read."),
+        QStringLiteral("file"));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"),
+                                          QStringLiteral("With --import-access: check the file and show what would be "
+                                                         "imported and skipped, writing nothing."));
     parser.addOption(databaseOption);
     parser.addOption(recoveryOption);
+    parser.addOption(importOption);
+    parser.addOption(dryRunOption);
     if (!parser.parse(arguments)) {
         err() << parser.errorText() << Qt::endl;
         return 2;
@@ -88,12 +103,24 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    if (parser.isSet(dryRunOption) && !parser.isSet(importOption)) {
+        err() << "--dry-run goes with --import-access FILE." << Qt::endl;
+        return 2;
+    }
+
     try {
         salon::data::setLocation(salon::data::resolveLocation(
             parser.isSet(databaseOption) ? std::optional(parser.value(databaseOption)) : std::nullopt));
         if (parser.isSet(recoveryOption)) {
             QCoreApplication app(argc, argv);
             return issueRecoveryCode(parser.value(recoveryOption));
+        }
+        if (parser.isSet(importOption)) {
+            QCoreApplication app(argc, argv);
+            salon::data::access::ImportOptions options;
+            options.file = parser.value(importOption);
+            options.dryRun = parser.isSet(dryRunOption);
+            return salon::data::access::runImportCommand(options, isatty(STDERR_FILENO) != 0);
         }
     } catch (const salon::data::DatabaseError& error) {
         err() << error.description() << Qt::endl;

@@ -18,6 +18,11 @@ struct Dialect {
     QStringList schema;               // creates the tables of schema version 1
     QStringList uniqueViolationCodes; // native error codes of a UNIQUE index refusing a row
     bool forwardOnlyQueries;          // whether QSqlQuery::setForwardOnly suits the driver
+    QStringList importsSchema;        // version 3: the "imports" table and the rows' "import_id"
+    // Version 3: lets a column hold no value ("%1" table, "%2" column). Empty
+    // where the database cannot alter a column in place (SQLite): the table is
+    // made again instead (schema.cpp).
+    QString dropNotNull;
 
     static const Dialect& of(Location::Kind kind);
 };

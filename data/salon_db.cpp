@@ -27,6 +27,8 @@ const QString kSelectFirstBooking =
     QStringLiteral("SELECT \"Name\", \"Style\", \"Age\", \"Contact\" FROM \"Booking\" WHERE \"Name\" = ? "
                    "ORDER BY \"id\" LIMIT 1");
 const QString kDeleteBookings = QStringLiteral("DELETE FROM \"Booking\" WHERE \"Name\" = ?");
+const QString kCountImportedPayments =
+    QStringLiteral("SELECT COUNT(*) FROM \"Payment\" WHERE \"import_id\" IS NOT NULL");
 const QString kInsertPayment =
     QStringLiteral("INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\") VALUES (?, ?, ?)");
 
@@ -46,6 +48,16 @@ QString textOrEmpty(const QVariant& value)
 }
 
 } // namespace
+
+QString userNameKey(const QString& name)
+{
+    return name;
+}
+
+bool accountNameTaken(const QString& username)
+{
+    return readRow(kSelectAccount, {username}).has_value();
+}
 
 bool findAccount(const QString& username, const QString& password)
 {
@@ -130,6 +142,12 @@ int deleteBookings(const QString& name)
 void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber)
 {
     write(kInsertPayment, {nameOnCard, amount, maskCardNumber(cardNumber)});
+}
+
+qint64 importedPaymentCount()
+{
+    const auto row = readRow(kCountImportedPayments, {});
+    return row ? row->at(0).toLongLong() : 0;
 }
 
 QString maskCardNumber(const QString& cardNumber)

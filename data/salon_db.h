@@ -13,6 +13,16 @@ namespace salon::data {
 
 // --- accounts (users) ---
 
+// The form of a user name that decides whether two names are the same account:
+// two names with the same key cannot both exist. Compared exactly for now, so
+// the key is the name itself; the users table's unique index follows the same
+// rule.
+QString userNameKey(const QString& name);
+
+// Whether an account with this user name exists, found the way the login finds
+// it.
+bool accountNameTaken(const QString& username);
+
 // True when the account with exactly this user name has this password.
 // Re-hashes the stored password when its hashing limits are out of date.
 bool findAccount(const QString& username, const QString& password);
@@ -57,6 +67,10 @@ int deleteBookings(const QString& name);
 
 // Appends one payment row. The card number is stored masked (maskCardNumber).
 void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber);
+
+// How many payments brought in from the old Access file the database holds.
+// They carry no date, so no day's takings count them.
+qint64 importedPaymentCount();
 
 // Keeps the last four characters of a card number and replaces every other one
 // with "*"; four characters or fewer become all "*".

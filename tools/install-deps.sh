@@ -12,8 +12,12 @@ packages=(
     # run time: the SQL drivers and the fonts that stand in for the design's fonts
     libqt6sql6-sqlite libqt6sql6-psql
     fonts-crosextra-carlito fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-urw-base35
+    # run time: reading the old program's Access file (--import-access)
+    mdbtools
     # tests: a PostgreSQL server for the shared-database tests, a virtual display
     postgresql sqlite3 xvfb xauth desktop-file-utils
+    # tests and benchmarks: the 50,000-row Access file is kept xz-compressed
+    xz-utils
 )
 
 missing=()
