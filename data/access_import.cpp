@@ -263,7 +263,7 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
     // is skipped, and so is a name already taken, earlier in the file or in the
     // database.
     std::vector<PlannedAccount> accounts;
-    QHash<QString, int> seen; // user name key -> row that took it
+    QHash<QString, int> seen; // user name key -> the row imported under it
     for (const LegacyAccount& legacy : legacyAccounts) {
         const QString stored = legacy.username.value_or(QString());
         const QString username = trimSpaces(stored);
@@ -282,11 +282,11 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
             skip(QStringLiteral("the name is taken by row %1 of the file").arg(*earlier));
             continue;
         }
-        seen.insert(key, legacy.row);
         if (summary.databaseChecked && accountNameTaken(username)) {
             skip(QStringLiteral("the name is taken by an account in the database"));
             continue;
         }
+        seen.insert(key, legacy.row);
         if (username != stored || password != legacy.password.value_or(QString()))
             summary.changed.push_back({legacy.row, stored, username, password != legacy.password.value_or(QString())});
         accounts.push_back({legacy.row, username, password, secret::newRecoveryCode(), {}, {}});
