@@ -432,8 +432,9 @@ private:
             const QList<QVariantList> stored = rows(QStringLiteral("SELECT recovery FROM users WHERE username = '%1'")
                                                         .arg(match.captured(2).replace(u'\'', QStringLiteral("''"))));
             QCOMPARE(stored.size(), 1);
-            QVERIFY(
-                secret::verify(stored[0][0].toString().toLatin1(), secret::normaliseRecoveryCode(match.captured(1))));
+            if (verifyCodes)
+                QVERIFY(secret::verify(stored[0][0].toString().toLatin1(),
+                                       secret::normaliseRecoveryCode(match.captured(1))));
         }
         QStringList expected;
         for (const AccountRow& account : importedAccounts())
