@@ -23,7 +23,7 @@ rows="$build/bench-rows.txt"
 
 echo "building the benchmarks in $build (Release)..." >&2
 cmake -S . -B "$build" -DBELMARRO_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release -DBELMARRO_BUILD_TESTS=OFF >/dev/null
-targets=(bench_tables bench_bare_window bench_startup bench_screens bench_processes)
+targets=(bench_tables bench_bare_window bench_startup bench_screens bench_processes bench_import)
 if pkg-config --exists libpq; then
     targets+=(bench_postgres)
 fi
@@ -47,6 +47,7 @@ run "$bin/bench_tables" --sizes="$sizes" --fixtures="$build/bench-fixtures" --be
 run "$bin/bench_processes" --bin="$bin"
 run "$bin/bench_screens" --screen=1920x1080
 run "$bin/bench_screens" --screen=3840x2160
+run "$bin/bench_import"
 
 if [[ " ${targets[*]} " == *" bench_postgres "* ]]; then
     # A server someone else started (the script then says "reusing") is left running.

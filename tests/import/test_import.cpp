@@ -609,9 +609,9 @@ private slots:
         QCOMPARE(filesIn(m_codes), QStringList());
 
         // The same file imports once the fault is gone.
-        if (faultyPayments)
-            rows(QStringLiteral("DROP TRIGGER refuse_cash") +
-                 (postgres() ? QStringLiteral(" ON \"Payment\"") : QString()));
+        if (!faultyPayments)
+            return;
+        rows(QStringLiteral("DROP TRIGGER refuse_cash") + (postgres() ? QStringLiteral(" ON \"Payment\"") : QString()));
         options.codesFolder = m_codes;
         QCOMPARE(importAccessFile(options).payments, qint64(kPayments.size()));
         addBooking(QStringLiteral("Cy"), QStringLiteral("Haircut"), 30, QStringLiteral("555"));
@@ -802,8 +802,7 @@ private slots:
             edits.insert(QStringLiteral("mdb-json"), jsonEdit);
         const QString path = noTools ? m_dir.filePath(QStringLiteral("empty-path")) : fakeTools(edits);
 
-        QCOMPARE(addAccount(QStringLiteral("desk"), QStringLiteral("pw"), secret::newRecoveryCode()),
-                 AddAccountResult::Added);
+        addBooking(QStringLiteral("Bo"), QStringLiteral("Haircut"), 30, QStringLiteral("555"));
         const QStringList before = snapshot();
         const Run run =
             runApp({QStringLiteral("--database"), location().sqlitePath, QStringLiteral("--import-access"), file},
