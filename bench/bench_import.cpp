@@ -21,12 +21,28 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <stdexcept>
 #include <string>
 
 namespace legacy = salon::data::access;
 
 namespace {
+
+// CPU seconds of this process and of its children that have ended (the
+// mdbtools runs), in milliseconds.
+double cpuMs()
+{
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    }
+    return total;
+}
 
 void runQuiet(const QString& program, const QStringList& arguments, const QString& outputFile = {})
 {
@@ -46,6 +62,7 @@ int main(int argc, char** argv)
     const QString fixtures = QString::fromStdString(
         bench::argValue(argc, argv, "--fixtures", BELMARRO_SOURCE_DIR "/tests/fixtures/legacy-access"));
     const int runs = std::stoi(bench::argValue(argc, argv, "--runs", "5"));
+    const bool accountsToo = bench::argValue(argc, argv, "--only", "") != "rows";
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -65,6 +82,8 @@ int main(int argc, char** argv)
     // Bookings and payments, ours and mdb-export alternately.
     std::vector<double> ours;
     std::vector<double> reference;
+    std::vector<double> oursCpu;
+    std::vector<double> referenceCpu;
     for (int i = 0; i < runs; ++i) {
         const auto oursRun = [&] {
             freshDatabase();
@@ -72,17 +91,21 @@ int main(int argc, char** argv)
             options.file = big;
             options.accounts = false;
             options.codesFolder = dir.path();
+            const double cpu = cpuMs();
             ours.push_back(bench::timeMs([&] {
                 const legacy::ImportSummary summary = legacy::importAccessFile(options);
                 if (summary.bookings + summary.payments != 100000)
                     throw std::runtime_error("the import brought the wrong number of rows");
             }));
+            oursCpu.push_back(cpuMs() - cpu);
         };
         const auto referenceRun = [&] {
+            const double cpu = cpuMs();
             reference.push_back(bench::timeMs([&] {
                 for (const char* table : {"Booking", "Payment"})
                     runQuiet(mdbExport, {big, QString::fromLatin1(table)}, QStringLiteral("/dev/null"));
             }));
+            referenceCpu.push_back(cpuMs() - cpu);
         };
         if (i % 2 == 0) {
             oursRun();
@@ -97,6 +120,15 @@ int main(int argc, char** argv)
     bench::row("Access import: 50,000 bookings + 50,000 payments into SQLite (vs mdb-export to /dev/null)", "100,000",
                bench::fmtMs(rowsMs), bench::fmtMs(exportMs), bench::fmtRatio(rowsMs / exportMs), "< 2 s",
                rowsMs < 2000 ? "yes" : "NO");
+    // The same runs in CPU time (the process and its mdbtools children): what
+    // the import costs whatever else the machine is doing.
+    const double rowsCpu = bench::median(oursCpu);
+    const double exportCpu = bench::median(referenceCpu);
+    bench::row("Access import: the same, CPU time (process + mdbtools)", "100,000", bench::fmtMs(rowsCpu),
+               bench::fmtMs(exportCpu), bench::fmtRatio(rowsCpu / exportCpu), "< 2 s", rowsCpu < 2000 ? "yes" : "NO");
+
+    if (!accountsToo)
+        return 0;
 
     // Accounts: the whole small import per account, beside two hashes.
     std::vector<double> perAccount;

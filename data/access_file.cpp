@@ -7,10 +7,18 @@
 #include <QJsonParseError>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace salon::data::access {
 
@@ -52,29 +60,89 @@ struct ToolRun {
     QByteArray err;
 };
 
-// Runs one of mdbtools' tools on `arguments` and waits for it. mdbtools writes
-// text in the character set MDB_ICONV names; UTF-8 is what the parsing expects.
+// One of mdbtools' tools, started by the constructor and waited for by
+// finish(), so that several can run at once. mdbtools writes text in the
+// character set MDB_ICONV names; UTF-8 is what the parsing expects. The output
+// goes to an anonymous in-memory file rather than a pipe: the tool then runs
+// at its own pace instead of stopping each time a pipe's 64 KiB are full until
+// this process gets round to reading them, and the old file's passwords and
+// card numbers never touch the disk.
+class Tool {
+public:
+    Tool(const QString& path, const QString& tool, const QStringList& arguments)
+        : m_path(path)
+        , m_tool(tool)
+        , m_memory(::memfd_create("belmarro-mdbtools", MFD_CLOEXEC))
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MDB_ICONV"), QStringLiteral("UTF-8"));
+        m_process.setProcessEnvironment(environment);
+        // QProcess opens the path itself, in this process, before it starts
+        // the tool: /proc/self/fd/N is then this memory file.
+        if (m_memory >= 0)
+            m_process.setStandardOutputFile(QStringLiteral("/proc/self/fd/%1").arg(m_memory));
+        m_process.start(QStandardPaths::findExecutable(tool), arguments, QIODevice::ReadOnly);
+    }
+
+    ~Tool()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(-1);
+        }
+        if (m_memory >= 0)
+            ::close(m_memory);
+    }
+
+    Tool(const Tool&) = delete;
+    Tool& operator=(const Tool&) = delete;
+
+    ToolRun finish()
+    {
+        if (!m_process.waitForStarted(-1))
+            throw ImportRefused(
+                refusal(m_path, QStringLiteral("%1 could not be started: %2").arg(m_tool, m_process.errorString())));
+        if (!m_process.waitForFinished(kToolTimeoutMs))
+            throw ImportRefused(refusal(m_path, QStringLiteral("%1 did not finish").arg(m_tool)));
+        ToolRun run;
+        run.err = m_process.readAllStandardError();
+        run.ok = m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+        if (m_memory < 0) {
+            run.out = m_process.readAllStandardOutput();
+            return run;
+        }
+        struct stat info {};
+        if (::fstat(m_memory, &info) != 0)
+            unreadable();
+        run.out.resize(static_cast<qsizetype>(info.st_size));
+        qsizetype done = 0;
+        while (done < run.out.size()) {
+            const ssize_t n =
+                ::pread(m_memory, run.out.data() + done, static_cast<size_t>(run.out.size() - done), done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                unreadable();
+            done += n;
+        }
+        return run;
+    }
+
+private:
+    [[noreturn]] void unreadable() const
+    {
+        throw ImportRefused(refusal(m_path, QStringLiteral("the output of %1 could not be read").arg(m_tool)));
+    }
+
+    QString m_path;
+    QString m_tool;
+    int m_memory;
+    QProcess m_process;
+};
+
 ToolRun runTool(const QString& path, const QString& tool, const QStringList& arguments)
 {
-    const QString program = QStandardPaths::findExecutable(tool);
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("MDB_ICONV"), QStringLiteral("UTF-8"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1))
-        throw ImportRefused(
-            refusal(path, QStringLiteral("%1 could not be started: %2").arg(tool, process.errorString())));
-    if (!process.waitForFinished(kToolTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(-1);
-        throw ImportRefused(refusal(path, QStringLiteral("%1 did not finish").arg(tool)));
-    }
-    ToolRun run;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return run;
+    return Tool(path, tool, arguments).finish();
 }
 
 QString findName(const QStringList& names, const QString& wanted)
@@ -130,13 +198,13 @@ QStringList matchFields(const QString& path, const QString& table, const QString
     return spelled;
 }
 
-// Reads the rows of `table` with mdb-json (one JSON object per line; a field
-// with no value is left out) and hands each row's values, in the order of
-// `fields` (as the file spells them), to `take`.
+// Reads the rows of `table` from its mdb-json run (one JSON object per line; a
+// field with no value is left out) and hands each row's values, in the order
+// of `fields` (as the file spells them), to `take`.
 template <class Take>
-void readRows(const QString& path, const QString& table, const QStringList& fields, Take&& take)
+void readRows(const QString& path, const QString& table, Tool& json, const QStringList& fields, Take&& take)
 {
-    const ToolRun run = runTool(path, kJson, {path, table});
+    const ToolRun run = json.finish();
     if (!run.ok)
         throw ImportRefused(
             refusal(path, QStringLiteral("mdbtools could not read the table %1 (%2)").arg(table, firstLine(run.err))));
@@ -274,48 +342,45 @@ QStringList AccessFile::absentTables() const
     return absent;
 }
 
-std::vector<LegacyAccount> AccessFile::accounts() const
+LegacyRows AccessFile::rows(bool withAccounts) const
 {
-    std::vector<LegacyAccount> rows;
-    if (m_tables.users.isEmpty())
-        return rows;
-    const QString& table = m_tables.users;
-    const QStringList& fields = m_usersFields;
-    readRows(m_path, table, fields, [&](int row, const std::vector<QJsonValue>& values) {
-        rows.push_back({row, textField(m_path, table, row, fields[0], values[0]),
-                        textField(m_path, table, row, fields[1], values[1])});
-    });
-    return rows;
-}
+    // mdb-json reads every table at once; each is parsed as soon as its tool is
+    // done.
+    const auto start = [&](const QString& table) {
+        return table.isEmpty() ? nullptr : std::make_unique<Tool>(m_path, kJson, QStringList{m_path, table});
+    };
+    const std::unique_ptr<Tool> usersJson = withAccounts ? start(m_tables.users) : nullptr;
+    const std::unique_ptr<Tool> bookingJson = start(m_tables.booking);
+    const std::unique_ptr<Tool> paymentJson = start(m_tables.payment);
 
-std::vector<LegacyBooking> AccessFile::bookings() const
-{
-    std::vector<LegacyBooking> rows;
-    if (m_tables.booking.isEmpty())
-        return rows;
-    const QString& table = m_tables.booking;
-    const QStringList& fields = m_bookingFields;
-    readRows(m_path, table, fields, [&](int row, const std::vector<QJsonValue>& values) {
-        rows.push_back({textField(m_path, table, row, fields[0], values[0]),
-                        textField(m_path, table, row, fields[1], values[1]),
-                        wholeNumberField(m_path, table, row, fields[2], values[2]),
-                        textField(m_path, table, row, fields[3], values[3])});
-    });
-    return rows;
-}
-
-std::vector<LegacyPayment> AccessFile::payments() const
-{
-    std::vector<LegacyPayment> rows;
-    if (m_tables.payment.isEmpty())
-        return rows;
-    const QString& table = m_tables.payment;
-    const QStringList& fields = m_paymentFields;
-    readRows(m_path, table, fields, [&](int row, const std::vector<QJsonValue>& values) {
-        rows.push_back({textField(m_path, table, row, fields[0], values[0]),
-                        textField(m_path, table, row, fields[1], values[1]),
-                        textField(m_path, table, row, fields[2], values[2])});
-    });
+    LegacyRows rows;
+    if (usersJson) {
+        const QString& table = m_tables.users;
+        const QStringList& fields = m_usersFields;
+        readRows(m_path, table, *usersJson, fields, [&](int row, const std::vector<QJsonValue>& values) {
+            rows.accounts.push_back({row, textField(m_path, table, row, fields[0], values[0]),
+                                     textField(m_path, table, row, fields[1], values[1])});
+        });
+    }
+    if (bookingJson) {
+        const QString& table = m_tables.booking;
+        const QStringList& fields = m_bookingFields;
+        readRows(m_path, table, *bookingJson, fields, [&](int row, const std::vector<QJsonValue>& values) {
+            rows.bookings.push_back({textField(m_path, table, row, fields[0], values[0]),
+                                     textField(m_path, table, row, fields[1], values[1]),
+                                     wholeNumberField(m_path, table, row, fields[2], values[2]),
+                                     textField(m_path, table, row, fields[3], values[3])});
+        });
+    }
+    if (paymentJson) {
+        const QString& table = m_tables.payment;
+        const QStringList& fields = m_paymentFields;
+        readRows(m_path, table, *paymentJson, fields, [&](int row, const std::vector<QJsonValue>& values) {
+            rows.payments.push_back({textField(m_path, table, row, fields[0], values[0]),
+                                     textField(m_path, table, row, fields[1], values[1]),
+                                     textField(m_path, table, row, fields[2], values[2])});
+        });
+    }
     return rows;
 }
 

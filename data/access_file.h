@@ -11,6 +11,15 @@
 // with mdbtools' command-line tools, run as child processes: mdb-tables lists
 // the tables, mdb-schema gives each table's fields, mdb-json gives the rows.
 // Tables and fields are matched without regard to letter case.
+//
+// Child processes rather than linking libmdb: the file comes from an old
+// machine and may be damaged, and a C parser that trips over it then fails in
+// its own process (a non-zero exit this reader reports) instead of taking the
+// application down; the tools' output (JSON rows, the schema text) is a stable
+// interface across mdbtools releases where libmdb's C API and soname are not;
+// and the import needs only Debian's mdbtools package at run time, nothing at
+// build time. Reading the 100,000 rows of the largest test file this way takes
+// a fraction of a second.
 namespace salon::data::access {
 
 // Why a file cannot be imported: one line that names the file and the cause.
@@ -58,6 +67,12 @@ struct LegacyTables {
     QString payment;
 };
 
+struct LegacyRows {
+    std::vector<LegacyAccount> accounts;
+    std::vector<LegacyBooking> bookings;
+    std::vector<LegacyPayment> payments;
+};
+
 class AccessFile {
 public:
     // Checks that mdbtools' tools are on PATH, that `path` is an Access database holding
@@ -71,13 +86,11 @@ public:
     // The salon's tables the file does not hold, by their usual names.
     QStringList absentTables() const;
 
-    // The rows of each table in stored order (empty when the file lacks the
-    // table). Throws ImportRefused when mdbtools fails or a value has the wrong
-    // type (a text field that is not text, an Age that is not a 16-bit whole
-    // number).
-    std::vector<LegacyAccount> accounts() const;
-    std::vector<LegacyBooking> bookings() const;
-    std::vector<LegacyPayment> payments() const;
+    // The rows of each table in stored order (none for a table the file does
+    // not hold; no accounts unless `withAccounts`). Throws ImportRefused when
+    // mdbtools fails or a value has the wrong type (a text field that is not
+    // text, an Age that is not a 16-bit whole number).
+    LegacyRows rows(bool withAccounts = true) const;
 
 private:
     QString m_path;

@@ -42,12 +42,18 @@ const QString kCountImport =
 // transaction goes on.
 const QString kInsertAccount = QStringLiteral(
     "INSERT INTO \"users\" (\"username\", \"password\", \"recovery\") VALUES (?, ?, ?) ON CONFLICT DO NOTHING");
-const QString kInsertBooking =
+// Bookings and payments go in many rows to a statement (see insertRows); each
+// row carries no time and the import's id.
+const QString kInsertBookings =
     QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Style\", \"Age\", \"Contact\", \"created_at\", "
-                   "\"import_id\") VALUES (?, ?, ?, ?, NULL, ?)");
-const QString kInsertPayment = QStringLiteral(
-    "INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\", \"created_at\", \"import_id\") VALUES (?, ?, ?, "
-    "NULL, ?)");
+                   "\"import_id\") VALUES ");
+const QString kBookingValues = QStringLiteral("(?, ?, ?, ?, NULL, ?)");
+const QString kInsertPayments = QStringLiteral(
+    "INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\", \"created_at\", \"import_id\") VALUES ");
+const QString kPaymentValues = QStringLiteral("(?, ?, ?, NULL, ?)");
+// Rows per INSERT: fewer statements to run, well below SQLite's (32,766) and
+// PostgreSQL's (65,535) limits on placeholders.
+constexpr qint64 kRowsPerInsert = 100;
 
 // Hashing uses 64 MiB per hash; this many at once at most.
 constexpr unsigned kMaxHashThreads = 4;
@@ -73,6 +79,30 @@ QString trimSpaces(const QString& text)
 QVariant text(const Text& value)
 {
     return value ? QVariant(*value) : QVariant(QMetaType::fromType<QString>());
+}
+
+// Inserts `count` rows, kRowsPerInsert to a statement: `head` followed by
+// `values` once per row. `bind(row, query, first)` binds one row's values from
+// placeholder `first` on. Reports progress after each statement.
+template <class Bind>
+void insertRows(Connection& connection, const QString& head, const QString& values, qint64 count, Phase phase,
+                const Progress& progress, Bind&& bind)
+{
+    const auto columns = static_cast<int>(values.count(u'?'));
+    if (progress)
+        progress(phase, 0, count);
+    for (qint64 first = 0; first < count; first += kRowsPerInsert) {
+        const qint64 rows = std::min(kRowsPerInsert, count - first);
+        QStringList tuples;
+        for (qint64 i = 0; i < rows; ++i)
+            tuples << values;
+        QSqlQuery& query = connection.prepare(head + tuples.join(QStringLiteral(", ")));
+        for (qint64 i = 0; i < rows; ++i)
+            bind(first + i, query, static_cast<int>(i) * columns);
+        connection.exec(query);
+        if (progress)
+            progress(phase, first + rows, count);
+    }
 }
 
 QByteArray sha256Of(const QString& path)
@@ -252,9 +282,10 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
                 refusal(path, QStringLiteral("this file was already imported on %1").arg(importTime(earlier->at(1)))));
     }
 
-    const std::vector<LegacyAccount> legacyAccounts = options.accounts ? file.accounts() : std::vector<LegacyAccount>();
-    const std::vector<LegacyBooking> bookings = file.bookings();
-    const std::vector<LegacyPayment> payments = file.payments();
+    const LegacyRows fileRows = file.rows(options.accounts);
+    const std::vector<LegacyAccount>& legacyAccounts = fileRows.accounts;
+    const std::vector<LegacyBooking>& bookings = fileRows.bookings;
+    const std::vector<LegacyPayment>& payments = fileRows.payments;
     summary.accountRows = static_cast<qint64>(legacyAccounts.size());
     summary.bookingRows = static_cast<qint64>(bookings.size());
     summary.paymentRows = static_cast<qint64>(payments.size());
@@ -345,39 +376,29 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
         }
 
         const auto total = static_cast<qint64>(bookings.size());
-        if (progress)
-            progress(Phase::Bookings, 0, total);
-        QSqlQuery& insertBooking = connection.prepare(kInsertBooking);
-        for (qint64 i = 0; i < total; ++i) {
-            const LegacyBooking& booking = bookings[static_cast<size_t>(i)];
-            insertBooking.bindValue(0, text(booking.name));
-            insertBooking.bindValue(1, text(booking.style));
-            insertBooking.bindValue(2, booking.age ? QVariant(static_cast<int>(*booking.age))
-                                                   : QVariant(QMetaType::fromType<int>()));
-            insertBooking.bindValue(3, text(booking.contact));
-            insertBooking.bindValue(4, importId);
-            connection.exec(insertBooking);
-            if (progress)
-                progress(Phase::Bookings, i + 1, total);
-        }
+        insertRows(connection, kInsertBookings, kBookingValues, total, Phase::Bookings, progress,
+                   [&](qint64 row, QSqlQuery& query, int at) {
+                       const LegacyBooking& booking = bookings[static_cast<size_t>(row)];
+                       query.bindValue(at, text(booking.name));
+                       query.bindValue(at + 1, text(booking.style));
+                       query.bindValue(at + 2, booking.age ? QVariant(static_cast<int>(*booking.age))
+                                                           : QVariant(QMetaType::fromType<int>()));
+                       query.bindValue(at + 3, text(booking.contact));
+                       query.bindValue(at + 4, importId);
+                   });
 
         const auto paymentTotal = static_cast<qint64>(payments.size());
-        if (progress)
-            progress(Phase::Payments, 0, paymentTotal);
-        QSqlQuery& insertPayment = connection.prepare(kInsertPayment);
-        for (qint64 i = 0; i < paymentTotal; ++i) {
-            const LegacyPayment& payment = payments[static_cast<size_t>(i)];
-            insertPayment.bindValue(0, text(payment.name));
-            insertPayment.bindValue(1, text(payment.amount));
-            // The same masking as a payment taken at the desk: no whole card
-            // number reaches the database.
-            insertPayment.bindValue(
-                2, text(payment.cardNumber ? Text(maskCardNumber(*payment.cardNumber)) : std::nullopt));
-            insertPayment.bindValue(3, importId);
-            connection.exec(insertPayment);
-            if (progress)
-                progress(Phase::Payments, i + 1, paymentTotal);
-        }
+        insertRows(connection, kInsertPayments, kPaymentValues, paymentTotal, Phase::Payments, progress,
+                   [&](qint64 row, QSqlQuery& query, int at) {
+                       const LegacyPayment& payment = payments[static_cast<size_t>(row)];
+                       query.bindValue(at, text(payment.name));
+                       query.bindValue(at + 1, text(payment.amount));
+                       // The same masking as a payment taken at the desk: no
+                       // whole card number reaches the database.
+                       query.bindValue(
+                           at + 2, text(payment.cardNumber ? Text(maskCardNumber(*payment.cardNumber)) : std::nullopt));
+                       query.bindValue(at + 3, importId);
+                   });
 
         QSqlQuery& countImport = connection.prepare(kCountImport);
         countImport.bindValue(0, accountCount);
