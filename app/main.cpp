@@ -1,6 +1,7 @@
 // Belmarro Salon: the front desk application. Start-up reads the command line,
 // settles where the salon's data lives and hands over to the splash screen.
 
+#include "data/access_import.h"
 #include "data/backup.h"
 #include "data/backup_commands.h"
 #include "data/desk_lock.h"
@@ -21,6 +22,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -89,9 +92,6 @@ int main(int argc, char* argv[])
         QStringLiteral("Replace the salon's data with a backup file, after checking it and writing a backup of the "
                        "current data, and exit. Every desk must be closed."),
         QStringLiteral("file"));
-    parser.addOption(backupOption);
-    parser.addOption(listBackupsOption);
-    parser.addOption(restoreOption);
     const QCommandLineOption takingsOption(
         QStringLiteral("takings"),
         QStringLiteral("Print the takings of a day (today, or the day given as YYYY-MM-DD) and exit."));
@@ -103,12 +103,20 @@ int main(int argc, char* argv[])
         QStringLiteral("pdf"),
         QStringLiteral("With --takings: write the report as PDF to this file instead of printing."),
         QStringLiteral("file"));
-    for (const QCommandLineOption* option : {&databaseOption, &recoveryOption, &backupOption, &listBackupsOption,
-                                             &restoreOption, &takingsOption, &csvOption, &pdfOption})
+    const QCommandLineOption importOption(
+        QStringLiteral("import-access"),
+        QStringLiteral("Import the accounts, bookings and payments of the old program's Access database (Vudado.mdb) "
+                       "into the salon database, once, and exit. Passwords are stored hashed and card numbers "
+                       "masked; each imported account gets a fresh recovery code, written to a file in the current "
+                       "folder that only you can read."),
+        QStringLiteral("file"));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"),
+                                          QStringLiteral("With --import-access: check the file and show what would be "
+                                                         "imported and skipped, writing nothing."));
+    for (const QCommandLineOption* option :
+         {&databaseOption, &recoveryOption, &backupOption, &listBackupsOption, &restoreOption, &takingsOption,
+          &csvOption, &pdfOption, &importOption, &dryRunOption})
         parser.addOption(*option);
-    parser.addOption(takingsOption);
-    parser.addOption(csvOption);
-    parser.addOption(pdfOption);
     parser.addPositionalArgument(QStringLiteral("DIR|DAY"),
                                  QStringLiteral("With --backup: the folder to write it to. With --takings: the day, "
                                                 "YYYY-MM-DD."),
@@ -123,9 +131,10 @@ int main(int argc, char* argv[])
         return 2;
     }
     if (int(parser.isSet(backupOption)) + int(parser.isSet(listBackupsOption)) + int(parser.isSet(restoreOption)) +
-            int(parser.isSet(recoveryOption)) + int(parser.isSet(takingsOption)) >
+            int(parser.isSet(recoveryOption)) + int(parser.isSet(takingsOption)) + int(parser.isSet(importOption)) >
         1) {
-        err() << "Give only one of --backup, --list-backups, --restore, --issue-recovery-code and --takings."
+        err() << "Give only one of --backup, --list-backups, --restore, --issue-recovery-code, --takings and "
+                 "--import-access."
               << Qt::endl;
         return 2;
     }
@@ -142,6 +151,11 @@ int main(int argc, char* argv[])
     if (parser.isSet(QStringLiteral("version"))) {
         QTextStream(stdout) << salon::appTitle() << ' ' << QCoreApplication::applicationVersion() << Qt::endl;
         return 0;
+    }
+
+    if (parser.isSet(dryRunOption) && !parser.isSet(importOption)) {
+        err() << "--dry-run goes with --import-access FILE." << Qt::endl;
+        return 2;
     }
 
     try {
@@ -182,6 +196,13 @@ int main(int argc, char* argv[])
             qputenv("QT_QPA_PLATFORM", "offscreen");
             QGuiApplication app(argc, argv);
             return run();
+        }
+        if (parser.isSet(importOption)) {
+            QCoreApplication app(argc, argv);
+            salon::data::access::ImportOptions options;
+            options.file = parser.value(importOption);
+            options.dryRun = parser.isSet(dryRunOption);
+            return salon::data::access::runImportCommand(options, isatty(STDERR_FILENO) != 0);
         }
     } catch (const salon::data::DatabaseError& error) {
         err() << error.description() << Qt::endl;

@@ -32,6 +32,11 @@ struct Dialect {
     // The value bound in place of a timestamp to compare with a "created_at"
     // column: an instant given in UTC.
     QVariant (*timestamp)(const QDateTime& utc);
+    QStringList importsSchema; // version 3: the "imports" table and the rows' "import_id"
+    // Version 3: lets a column hold no value ("%1" table, "%2" column). Empty
+    // where the database cannot alter a column in place (SQLite): the table is
+    // made again instead (schema.cpp).
+    QString dropNotNull;
 
     static const Dialect& of(Location::Kind kind);
 };

@@ -46,6 +46,8 @@ const QString kDeleteBookings = QStringLiteral("DELETE FROM \"Booking\" WHERE \"
 const QString kSelectBookingIds =
     QStringLiteral("SELECT \"id\" FROM \"Booking\" WHERE \"name_key\" = ? ORDER BY \"id\"");
 const QString kDeleteBookingById = QStringLiteral("DELETE FROM \"Booking\" WHERE \"id\" = ? AND \"name_key\" = ?");
+const QString kCountImportedPayments =
+    QStringLiteral("SELECT COUNT(*) FROM \"Payment\" WHERE \"import_id\" IS NOT NULL");
 const QString kInsertPayment =
     QStringLiteral("INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\", \"booking_id\", \"service\", "
                    "\"desk_user\") VALUES (?, ?, ?, ?, ?, ?)");
@@ -147,6 +149,11 @@ QString customerNameKey(const QString& name)
     return fullCaseFolding(name);
 }
 
+bool accountNameTaken(const QString& username)
+{
+    return readRow(kSelectAccount, accountOf(username)).has_value();
+}
+
 bool findAccount(const QString& username, const QString& password)
 {
     const auto row = readRow(kSelectAccount, accountOf(username));
@@ -236,6 +243,12 @@ QList<qint64> bookingIds(const QString& name)
     for (const QVariantList& row : readRows(kSelectBookingIds, {customerNameKey(name)}))
         ids.append(row.at(0).toLongLong());
     return ids;
+}
+
+qint64 importedPaymentCount()
+{
+    const auto row = readRow(kCountImportedPayments, {});
+    return row ? row->at(0).toLongLong() : 0;
 }
 
 int deleteBookings(const QString& name, const QList<qint64>& ids)

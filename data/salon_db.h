@@ -37,6 +37,10 @@ QString customerNameKey(const QString& name);
 // release that compared names exactly may hold two names differing only in
 // case; each still signs in with its own name as it was stored.)
 
+// Whether an account with this user name exists, found the way the login finds
+// it (letter case aside).
+bool accountNameTaken(const QString& username);
+
 // True when the account the user name names has this password. Re-hashes the
 // stored password when its hashing limits are out of date.
 bool findAccount(const QString& username, const QString& password);
@@ -104,6 +108,10 @@ struct PaymentFor {
 // Appends one payment row. The card number is stored masked (maskCardNumber).
 void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber,
                 const PaymentFor& paymentFor = {});
+
+// How many payments brought in from the old Access file the database holds.
+// They carry no date, so no day's takings count them.
+qint64 importedPaymentCount();
 
 // Keeps the last four characters of a card number and replaces every other one
 // with "*"; four characters or fewer become all "*". Spaces and dashes that

@@ -13,12 +13,16 @@ packages=(
     # the fonts that stand in for the design's fonts
     libqt6sql6-sqlite libqt6sql6-psql libqt6printsupport6 postgresql-client
     fonts-crosextra-carlito fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-urw-base35
+    # run time: reading the old program's Access file (--import-access)
+    mdbtools
     # tests: a PostgreSQL server for the shared-database tests, a virtual display
     postgresql sqlite3 xvfb xauth desktop-file-utils
     # the package's checks: AppStream metadata, Debian's package checker, the manual page
     appstream lintian man-db groff-base
     # tests: the takings PDFs are read back as text
     poppler-utils
+    # tests and benchmarks: the 50,000-row Access file is kept xz-compressed
+    xz-utils
 )
 
 # One query for all of them: on a machine that has everything this is the whole
