@@ -8,26 +8,28 @@
 #include "data/salon_db.h"
 #include "data/schema.h"
 #include "data/settings.h"
-#include "tests/support/test_support.h"
+#include "tests/support/raw_db.h"
+#include "tests/support/text.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sodium.h>
 
+#include <array>
 #include <atomic>
+#include <latch>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 using namespace salon::data;
+using salon::test::RawDb;
+using salon::test::withRawDb;
 
 namespace {
-
-const QString kRaw = QStringLiteral("test-raw");
 
 QString longText()
 {
@@ -52,56 +54,31 @@ private:
 
     bool postgres() const { return m_kind == Location::Kind::Postgres; }
 
-    // A connection of the test's own, beside the data layer, to look at and
-    // tamper with the stored rows.
-    QSqlDatabase raw()
+    // The test's own connection beside the data layer, to look at and tamper
+    // with the stored rows: runs `sql` with `values` bound.
+    void exec(const QString& sql, const QVariantList& values = {})
     {
-        if (QSqlDatabase::contains(kRaw))
-            return QSqlDatabase::database(kRaw);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(Dialect::of(m_kind).driver), kRaw);
-        configureDatabase(db, location());
-        if (!db.open())
-            qFatal("raw connection: %s", qPrintable(db.lastError().text()));
-        return db;
+        withRawDb(location(), [&](RawDb& db) { db.run(sql, values); });
     }
 
-    // Runs `sql` with `values` bound; returns the first column of every row.
-    // Returns nothing and sets *ok = false when the database refuses it.
-    QVariantList rawQuery(const QString& sql, const QVariantList& values = {}, bool* ok = nullptr)
+    // The first column of every row `sql` gives.
+    QVariantList column(const QString& sql, const QVariantList& values = {})
     {
-        QSqlQuery query(raw());
-        bool done = false;
-        if (values.isEmpty()) {
-            done = query.exec(sql); // PostgreSQL cannot prepare DDL
-        } else {
-            query.prepare(sql);
-            for (const QVariant& value : values)
-                query.addBindValue(value);
-            done = query.exec();
-        }
-        if (ok)
-            *ok = done;
-        else if (!done)
-            qWarning("raw query failed: %s", qPrintable(query.lastError().text()));
-        QVariantList column;
-        while (done && query.next())
-            column << query.value(0);
-        return column;
+        return withRawDb(location(), [&](RawDb& db) { return db.column(sql, values); });
     }
 
     int count(const char* table)
     {
-        return rawQuery(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(table))).value(0).toInt();
+        return column(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(table))).value(0).toInt();
     }
 
+    // The stored password hash and recovery-code hash of an account.
     QVariantList account(const QString& name)
     {
-        QSqlQuery query(raw());
-        query.prepare(QStringLiteral("SELECT \"password\", \"recovery\" FROM \"users\" WHERE \"username\" = ?"));
-        query.addBindValue(name);
-        if (!query.exec() || !query.next())
-            return {};
-        return {query.value(0), query.value(1)};
+        return withRawDb(location(), [&](RawDb& db) {
+            return db.row(QStringLiteral("SELECT \"password\", \"recovery\" FROM \"users\" WHERE \"username\" = ?"),
+                          {name});
+        });
     }
 
 private slots:
@@ -114,8 +91,7 @@ private slots:
                       "eval \"$(tools/start-postgres.sh)\" to run the PostgreSQL tests");
             setLocation(parseLocation(url));
             // Start from the current table definitions.
-            rawQuery(QStringLiteral("DROP TABLE IF EXISTS \"users\", \"Booking\", \"Payment\""));
-            QSqlDatabase::removeDatabase(kRaw);
+            exec(QStringLiteral("DROP TABLE IF EXISTS \"users\", \"Booking\", \"Payment\""));
             ensureSchema();
         }
         QVERIFY(m_dir.isValid());
@@ -124,17 +100,11 @@ private slots:
     void init()
     {
         if (postgres()) {
-            rawQuery(QStringLiteral("TRUNCATE \"users\", \"Booking\", \"Payment\" RESTART IDENTITY"));
+            exec(QStringLiteral("TRUNCATE \"users\", \"Booking\", \"Payment\" RESTART IDENTITY"));
         } else {
             // A file that does not exist yet: the first operation creates it.
             setLocation(parseLocation(m_dir.filePath(QStringLiteral("salon-%1.db").arg(++m_files))));
         }
-    }
-
-    void cleanup()
-    {
-        if (!postgres() && QSqlDatabase::contains(kRaw))
-            QSqlDatabase::removeDatabase(kRaw);
     }
 
     void emptyTables()
@@ -151,7 +121,7 @@ private slots:
         addPayment(QStringLiteral("Ali"), QStringLiteral("25.00"), QStringLiteral("4111111111111111"));
         QCOMPARE(count("Booking"), 1);
         QCOMPARE(count("Payment"), 1);
-        QCOMPARE(rawQuery(QStringLiteral("SELECT \"Card_no\" FROM \"Payment\"")).value(0).toString(),
+        QCOMPARE(column(QStringLiteral("SELECT \"Card_no\" FROM \"Payment\"")).value(0).toString(),
                  QStringLiteral("************1111"));
         const auto booking = findFirstBooking(QStringLiteral("Ali"));
         QVERIFY(booking);
@@ -192,8 +162,8 @@ private slots:
         QCOMPARE(booking->style, name);
         QCOMPARE(booking->age, std::optional<qint16>(-32768));
         QCOMPARE(booking->contact, name);
-        QCOMPARE(rawQuery(QStringLiteral("SELECT \"Name\" FROM \"Payment\"")), QVariantList{name});
-        QCOMPARE(rawQuery(QStringLiteral("SELECT \"username\" FROM \"users\"")), QVariantList{name});
+        QCOMPARE(column(QStringLiteral("SELECT \"Name\" FROM \"Payment\"")), QVariantList{name});
+        QCOMPARE(column(QStringLiteral("SELECT \"username\" FROM \"users\"")), QVariantList{name});
         QVERIFY(findAccount(name, name));
 
         // Near misses find nothing (none of them is stored, so no hashing).
@@ -232,7 +202,7 @@ private slots:
     void emptyFieldsComeBackEmpty()
     {
         ensureSchema();
-        rawQuery(QStringLiteral("INSERT INTO \"Booking\" (\"Name\") VALUES (?)"), {QStringLiteral("Ghost")});
+        exec(QStringLiteral("INSERT INTO \"Booking\" (\"Name\") VALUES (?)"), {QStringLiteral("Ghost")});
         const auto booking = findFirstBooking(QStringLiteral("Ghost"));
         QVERIFY(booking);
         QVERIFY(booking->style.isNull() || booking->style.isEmpty());
@@ -259,9 +229,13 @@ private slots:
         QFETCH(QVariant, age);
         QFETCH(bool, accepted);
         ensureSchema();
-        bool ok = false;
-        rawQuery(QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Age\") VALUES ('x', ?)"), {age}, &ok);
-        QCOMPARE(ok, accepted);
+        bool stored = true;
+        try {
+            RawDb(location()).run(QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Age\") VALUES ('x', ?)"), {age});
+        } catch (const std::runtime_error&) {
+            stored = false;
+        }
+        QCOMPARE(stored, accepted);
         QCOMPARE(count("Booking"), accepted ? 1 : 0);
     }
 
@@ -303,8 +277,8 @@ private slots:
         QVERIFY(sodium_init() >= 0);
         QCOMPARE(crypto_pwhash_str(weak, "pw", 2, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
         ensureSchema();
-        rawQuery(QStringLiteral("INSERT INTO \"users\" (\"username\", \"password\") VALUES ('Ali', ?)"),
-                 {QString::fromLatin1(weak)});
+        exec(QStringLiteral("INSERT INTO \"users\" (\"username\", \"password\") VALUES ('Ali', ?)"),
+             {QString::fromLatin1(weak)});
 
         QVERIFY(!findAccount(QStringLiteral("Ali"), QStringLiteral("wrong")));
         QCOMPARE(account(QStringLiteral("Ali")).value(0).toString(), QString::fromLatin1(weak));
@@ -386,22 +360,17 @@ private slots:
         QVERIFY(findAccount(QStringLiteral("Ali"), QStringLiteral("x")));
     }
 
-    // Two desks at once: writers queue instead of failing, and only one of two
-    // desks signing up the same name gets it.
+    // Four desks booking at once: writers queue instead of failing.
     void concurrentDesks()
     {
         ensureSchema();
         std::atomic<int> failures{0};
-        std::atomic<int> added{0};
         std::vector<std::thread> desks;
         for (int desk = 0; desk < 4; ++desk) {
             desks.emplace_back([&, desk] {
                 try {
                     for (int i = 0; i < 10; ++i)
                         addBooking(QStringLiteral("Desk %1").arg(desk), QStringLiteral("Fade"), qint16(i), QString());
-                    if (addAccount(QStringLiteral("Shared"), QStringLiteral("pw%1").arg(desk), QString()) ==
-                        AddAccountResult::Added)
-                        ++added;
                 } catch (const DatabaseError& error) {
                     qWarning("%s", qPrintable(error.description()));
                     ++failures;
@@ -412,8 +381,39 @@ private slots:
             desk.join();
         QCOMPARE(failures.load(), 0);
         QCOMPARE(count("Booking"), 40);
-        QCOMPARE(added.load(), 1);
+    }
+
+    // Two desks sign up the same user name at the same moment, each on a
+    // connection of its own: one gets the name, the other is told it is taken,
+    // and neither sees a database failure.
+    void sameNameFromTwoDesksAtOnce()
+    {
+        ensureSchema();
+        const QString name = QStringLiteral("Shared");
+        std::latch start(2);
+        std::array<QString, 2> outcome;
+        std::vector<std::thread> desks;
+        for (int desk = 0; desk < 2; ++desk) {
+            desks.emplace_back([&, desk] {
+                start.arrive_and_wait();
+                try {
+                    const AddAccountResult result = addAccount(name, QStringLiteral("pw%1").arg(desk), QString());
+                    outcome[desk] =
+                        result == AddAccountResult::Added ? QStringLiteral("Added") : QStringLiteral("NameTaken");
+                } catch (const DatabaseError& error) {
+                    outcome[desk] = QStringLiteral("DatabaseError: ") + error.description();
+                }
+            });
+        }
+        for (auto& desk : desks)
+            desk.join();
+        QStringList outcomes{outcome[0], outcome[1]};
+        outcomes.sort();
+        QCOMPARE(outcomes, (QStringList{QStringLiteral("Added"), QStringLiteral("NameTaken")}));
         QCOMPARE(count("users"), 1);
+        // The account is the winner's, whole.
+        const int winner = outcome[0] == u"Added" ? 0 : 1;
+        QVERIFY(findAccount(name, QStringLiteral("pw%1").arg(winner)));
     }
 
     // PostgreSQL: a kept connection the server dropped is replaced unnoticed.
@@ -423,12 +423,12 @@ private slots:
             QSKIP("only PostgreSQL keeps connections between operations");
         addBooking(QStringLiteral("Ali"), QStringLiteral("Fade"), 30, QString());
         const QVariantList killed =
-            rawQuery(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                    "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+            column(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                  "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
         QVERIFY(!killed.isEmpty());
         QCOMPARE(findFirstBooking(QStringLiteral("Ali"))->style, QStringLiteral("Fade"));
-        rawQuery(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
+        exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                            "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
         addBooking(QStringLiteral("Ali"), QStringLiteral("Crop"), 31, QString());
         QCOMPARE(count("Booking"), 2);
     }
@@ -440,8 +440,7 @@ private slots:
         if (postgres())
             QSKIP("SQLite only");
         addBooking(QStringLiteral("Ali"), QStringLiteral("Fade"), 30, QString());
-        QCOMPARE(rawQuery(QStringLiteral("PRAGMA journal_mode")).value(0).toString(), QStringLiteral("wal"));
-        QSqlDatabase::removeDatabase(kRaw);
+        QCOMPARE(column(QStringLiteral("PRAGMA journal_mode")).value(0).toString(), QStringLiteral("wal"));
 
         const QString path = location().sqlitePath;
         for (const char* suffix : {"", "-wal", "-shm"})

@@ -38,21 +38,26 @@ struct Action {
     bool writes;                   // reads only: login, search
     std::function<Screen&()> fill; // loads the screen and types
     const char* button;
-    QString successText;          // the box a success shows
+    QList<ShownMessage> success;  // the boxes a success shows (the search shows none)
+    bool showsCode;               // a "Recovery Code" box follows them
     std::function<bool()> stored; // whether the click's work is in the database
 };
 
 const QList<Action>& actions()
 {
     static const QList<Action> all{
-        {"booking", true,
+        {"booking",
+         true,
          []() -> Screen& {
              fillBooking(QStringLiteral("Walk-in Omar"), 1, QStringLiteral("35"), QStringLiteral("555-0101"));
              return form<Form11>();
          },
-         "Command1", QStringLiteral("Success"),
+         "Command1",
+         {kBookingStored},
+         false,
          [] { return data::findFirstBooking(QStringLiteral("Walk-in Omar")).has_value(); }},
-        {"payment", true,
+        {"payment",
+         true,
          []() -> Screen& {
              form<Form12>().setprice(200);
              form<Form12>().Show();
@@ -60,23 +65,29 @@ const QList<Action>& actions()
              type(form<Form12>(), "Text2", QStringLiteral("4000123412341234"));
              return form<Form12>();
          },
-         "Command4", QStringLiteral("Success"),
+         "Command4",
+         {kPaymentStored},
+         false,
          [] {
              return RawDb(data::location())
                         .value(QStringLiteral("SELECT COUNT(*) FROM \"Payment\" WHERE \"Name\" = ?"),
                                {QStringLiteral("O. Farouk")})
                         .toInt() == 1;
          }},
-        {"sign-up", true,
+        {"sign-up",
+         true,
          []() -> Screen& {
              form<Form4>().Show();
              type(form<Form4>(), "Text1", QStringLiteral("newclerk"));
              type(form<Form4>(), "Text2", QStringLiteral("s3cret"));
              return form<Form4>();
          },
-         "Command1", QStringLiteral("Success"),
+         "Command1",
+         {kSignedUp},
+         true,
          [] { return data::findAccount(QStringLiteral("newclerk"), QStringLiteral("s3cret")); }},
-        {"reset", true,
+        {"reset",
+         true,
          []() -> Screen& {
              form<Form5>().Show();
              type(form<Form5>(), "Text1", QStringLiteral("clerk"));
@@ -84,31 +95,44 @@ const QList<Action>& actions()
              type(form<Form5>(), "Text3", kCode);
              return form<Form5>();
          },
-         "Command2", QStringLiteral("Password has been reset successfully."),
+         "Command2",
+         {kPasswordReset},
+         true,
          [] { return data::findAccount(QStringLiteral("clerk"), QStringLiteral("fresh")); }},
-        {"cancel", true,
+        {"cancel",
+         true,
          []() -> Screen& {
              form<Form10>().Show();
              type(form<Form10>(), "Text1", QStringLiteral("Ravi"));
              return form<Form10>();
          },
-         "Command1", QStringLiteral("success"),
+         "Command1",
+         {kCancelled},
+         false,
          [] { return !data::findFirstBooking(QStringLiteral("Ravi")).has_value(); }},
-        {"login", false,
+        {"login",
+         false,
          []() -> Screen& {
              form<Form3>().Show();
              type(form<Form3>(), "Text1", QStringLiteral("clerk"));
              type(form<Form3>(), "Text2", QStringLiteral("pw"));
              return form<Form3>();
          },
-         "Command1", QStringLiteral("Login successful!"), nullptr},
-        {"search", false,
+         "Command1",
+         {kLoggedIn},
+         false,
+         nullptr},
+        {"search",
+         false,
          []() -> Screen& {
              form<Form9>().Show();
              type(form<Form9>(), "Text1", QStringLiteral("Ravi"));
              return form<Form9>();
          },
-         "Command1", QString(), nullptr},
+         "Command1",
+         {},
+         false,
+         nullptr},
     };
     return all;
 }
@@ -228,14 +252,13 @@ void FaultsTest::check(Fault fault, const Action& action)
         click(screen, action.button);
     }
     const QList<ShownMessage> shown = app.recorder.take();
-    QCOMPARE(shown.size(), 1);
-    if (&screen == &form<Form9>()) {
+    QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
+    if (&screen == &form<Form9>()) { // the search words its own report
         QVERIFY2(shown[0].text.startsWith(QStringLiteral("An error occurred: ")), qPrintable(shown[0].text));
+        QCOMPARE(shown[0].title, appTitle());
+        QCOMPARE(shown[0].style, int(MsgPlain));
     } else {
-        QVERIFY2(shown[0].text.startsWith(QStringLiteral("Error connecting to the database: ")),
-                 qPrintable(shown[0].text));
-        QCOMPARE(shown[0].title, QStringLiteral("Database Error"));
-        QCOMPARE(shown[0].style, int(MsgError));
+        QVERIFY2(isDatabaseErrorBox(shown[0]), qPrintable(describe(shown)));
     }
     QVERIFY2(shown[0].text.contains(path), "the message names the database");
     qInfo("%s", qPrintable(shown[0].text));
@@ -264,14 +287,14 @@ void FaultsTest::check(Fault fault, const Action& action)
     QCOMPARE(tableRows(where), before);
     QCOMPARE(RawDb(where).value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     click(screen, action.button);
-    const QList<ShownMessage> again = app.recorder.take();
-    if (action.successText.isEmpty()) { // the search shows what it found, no box
-        QVERIFY(again.isEmpty());
-        QCOMPARE(form<Form9>().label("Label13").text(), QStringLiteral("Ravi"));
-    } else {
-        QVERIFY(!again.isEmpty());
-        QVERIFY2(again[0].text == action.successText, qPrintable(again[0].text));
+    QList<ShownMessage> again = app.recorder.take();
+    if (action.showsCode) {
+        QVERIFY2(!recoveryCodeIn(again.value(again.size() - 1)).isEmpty(), qPrintable(describe(again)));
+        again.removeLast();
     }
+    QVERIFY2(again == action.success, qPrintable(boxDifference(again, action.success)));
+    if (&screen == &form<Form9>()) // the search shows what it found
+        QCOMPARE(find<Label>(form<Form9>(), "Label13").text(), QStringLiteral("Ravi"));
     if (action.writes)
         QVERIFY(tableRows(where) != before);
     if (action.stored)
@@ -288,12 +311,12 @@ void FaultsTest::fileDeletedWhileRunning()
     fillBooking(QStringLiteral("Walk-in Omar"), 1, QStringLiteral("35"), QStringLiteral("555-0101"));
     QVERIFY(QFile::remove(app.databasePath()));
     click(form<Form11>(), "Command1");
-    const QList<ShownMessage> shown = app.recorder.take();
-    QVERIFY(!shown.isEmpty());
-    QCOMPARE(shown[0].title, QStringLiteral("Record Saved"));
+    EXPECT_BOXES(app.recorder, kBookingStored);
     QVERIFY(data::findFirstBooking(QStringLiteral("Walk-in Omar")).has_value());
     QVERIFY(!data::findFirstBooking(QStringLiteral("Ravi")).has_value());
-    QCOMPARE(RawDb(data::location()).value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    const QVariant integrity =
+        withRawDb(data::location(), [](RawDb& db) { return db.value(QStringLiteral("PRAGMA integrity_check")); });
+    QCOMPARE(integrity.toString(), QStringLiteral("ok"));
     QCOMPARE(app.exitCode, std::nullopt);
 }
 

@@ -9,15 +9,19 @@
 #include "screens/shell/home_screen.h"
 #include "tests/support/test_support.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
-
 using namespace salon;
 using namespace salon::test;
 
 namespace {
 
 const QString kNotFound = QStringLiteral("No data found for customer  ");
+const ShownMessage kCancelled{QStringLiteral("success"), MsgPlain, appTitle()};
+
+// The box that says nothing is stored under `name`.
+ShownMessage notFound(const QString& name)
+{
+    return {kNotFound + name, MsgPlain, appTitle()};
+}
 
 // The four value labels of the search screen, in the order Name, Style, Age,
 // Contact.
@@ -46,18 +50,10 @@ void cancel(const QString& name)
 void insertRawBooking(const AppFixture& app, const QString& name, const QString& style)
 {
     data::ensureSchema();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        db.setDatabaseName(app.databasePath());
-        QVERIFY(db.open());
-        QSqlQuery insert(db);
-        QVERIFY(insert.prepare(
-            QStringLiteral("INSERT INTO Booking (Name, Style, Age, Contact) VALUES (?, ?, NULL, NULL)")));
-        insert.addBindValue(name);
-        insert.addBindValue(style);
-        QVERIFY(insert.exec());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    withRawDb(app.databaseLocation(), [&](RawDb& db) {
+        db.run(QStringLiteral("INSERT INTO Booking (Name, Style, Age, Contact) VALUES (?, ?, NULL, NULL)"),
+               {name, style});
+    });
 }
 
 } // namespace
@@ -92,7 +88,7 @@ void SearchTest::searchShowsFirstBookingAndKeepsItWhenNothingFound()
     QCOMPARE(shownBooking(screen), QStringList(4, QString())); // opens empty
 
     search(QStringLiteral("Arjun Mehta"));
-    QVERIFY(app.recorder.messages.isEmpty());
+    EXPECT_BOXES(app.recorder);
     const QStringList first{"Arjun Mehta", "Haircut", "25", "07700 900123"};
     QCOMPARE(shownBooking(screen), first);
     // The contact shows beside the "Amount" caption; the other labels stay empty.
@@ -107,11 +103,7 @@ void SearchTest::searchShowsFirstBookingAndKeepsItWhenNothingFound()
     }
 
     search(QStringLiteral("Nobody"));
-    const QList<ShownMessage> shown = app.recorder.take();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.front().text, kNotFound + "Nobody");
-    QCOMPARE(shown.front().style, int(MsgPlain));
-    QCOMPARE(shown.front().title, appTitle());
+    EXPECT_BOXES(app.recorder, notFound(QStringLiteral("Nobody")));
     QCOMPARE(shownBooking(screen), first);
     QCOMPARE(textOf(screen, "Text1"), QStringLiteral("Nobody"));
 }
@@ -152,11 +144,10 @@ void SearchTest::searchComparesNameExactly()
     search(typed);
 
     if (found) {
-        QVERIFY(app.recorder.messages.isEmpty());
+        EXPECT_BOXES(app.recorder);
         QCOMPARE(shownBooking(form<Form9>()), (QStringList{stored, "Haircut", "30", "123"}));
     } else {
-        QCOMPARE(app.recorder.messages.size(), 1);
-        QCOMPARE(app.recorder.messages.front().text, kNotFound + typed);
+        EXPECT_BOXES(app.recorder, notFound(typed));
         QCOMPARE(shownBooking(form<Form9>()), QStringList(4, QString()));
     }
     QVERIFY(data::findFirstBooking(stored).has_value()); // the search changes nothing
@@ -171,7 +162,7 @@ void SearchTest::searchShowsFieldWithoutValueAsEmpty()
 
     search(QStringLiteral("Full"));
     search(QStringLiteral("Partial"));
-    QVERIFY(app.recorder.messages.isEmpty());
+    EXPECT_BOXES(app.recorder);
     QCOMPARE(shownBooking(form<Form9>()), (QStringList{"Partial", "Beard Trim", "", ""}));
 }
 
@@ -185,8 +176,9 @@ void SearchTest::searchReportsDatabaseFailureAndCarriesOn()
 
     app.breakDatabase();
     search(QStringLiteral("Arjun"));
-    QCOMPARE(app.recorder.messages.size(), 1);
-    const ShownMessage shown = app.recorder.messages.front();
+    const QList<ShownMessage> boxes = app.recorder.take();
+    QCOMPARE(boxes.size(), 1);
+    const ShownMessage& shown = boxes.front();
     QVERIFY2(shown.text.startsWith(QStringLiteral("An error occurred: ")), qPrintable(shown.text));
     QVERIFY(shown.text.size() > QStringLiteral("An error occurred: ").size()); // with the description
     QCOMPARE(shown.style, int(MsgPlain));
@@ -210,10 +202,7 @@ void SearchTest::cancelDeletesEveryBookingUnderTheName()
     app.recorder.onShow = [&](const ShownMessage&) { textWhileShown = textOf(form<Form10>(), "Text1"); };
     cancel(QStringLiteral("Arjun"));
 
-    QCOMPARE(app.recorder.messages.size(), 1);
-    QCOMPARE(app.recorder.messages.front().text, QStringLiteral("success"));
-    QCOMPARE(app.recorder.messages.front().style, int(MsgPlain));
-    QCOMPARE(app.recorder.messages.front().title, appTitle());
+    EXPECT_BOXES(app.recorder, kCancelled);
     QCOMPARE(textWhileShown, QStringLiteral("Arjun")); // cleared only once dismissed
     QCOMPARE(textOf(form<Form10>(), "Text1"), QString());
     QVERIFY(!data::findFirstBooking(QStringLiteral("Arjun")));
@@ -252,15 +241,11 @@ void SearchTest::cancelComparesNameExactly()
     form<Form10>().Show();
     cancel(typed);
 
-    QCOMPARE(app.recorder.messages.size(), 1);
-    const ShownMessage shown = app.recorder.messages.front();
-    QCOMPARE(shown.style, int(MsgPlain));
-    QCOMPARE(shown.title, appTitle());
     if (deleted) {
-        QCOMPARE(shown.text, QStringLiteral("success"));
+        EXPECT_BOXES(app.recorder, kCancelled);
         QCOMPARE(textOf(form<Form10>(), "Text1"), QString());
     } else {
-        QCOMPARE(shown.text, kNotFound + typed);
+        EXPECT_BOXES(app.recorder, notFound(typed));
         QCOMPARE(textOf(form<Form10>(), "Text1"), typed); // kept for mending
     }
     QCOMPARE(data::findFirstBooking(stored).has_value(), !deleted);
@@ -273,11 +258,8 @@ void SearchTest::cancelRefusesEmptyNameWithoutTouchingDatabase()
     form<Form10>().Show();
     cancel(QString());
 
-    QCOMPARE(app.recorder.messages.size(), 1);
-    const ShownMessage shown = app.recorder.messages.front();
-    QCOMPARE(shown.text, QStringLiteral("Enter customer name  !!!!"));
-    QCOMPARE(shown.style, int(MsgWarning));
-    QCOMPARE(shown.title, QStringLiteral("Input Required"));
+    EXPECT_BOXES(app.recorder,
+                 {QStringLiteral("Enter customer name  !!!!"), MsgWarning, QStringLiteral("Input Required")});
     QCOMPARE(loadedForms(), QStringList{"Form10"});
 }
 
@@ -289,18 +271,15 @@ void SearchTest::cancelReportsDatabaseFailureAndKeepsName()
 
     app.breakDatabase();
     cancel(QStringLiteral("Arjun"));
-    QCOMPARE(app.recorder.messages.size(), 1);
-    const ShownMessage shown = app.recorder.take().front();
-    QVERIFY2(shown.text.startsWith(QStringLiteral("Error connecting to the database: ")), qPrintable(shown.text));
-    QCOMPARE(shown.style, int(MsgError));
-    QCOMPARE(shown.title, QStringLiteral("Database Error"));
+    const QList<ShownMessage> shown = app.recorder.take();
+    QVERIFY2(shown.size() == 1 && isDatabaseErrorBox(shown[0]), qPrintable(describe(shown)));
     QVERIFY(!app.exitCode);
     QCOMPARE(textOf(form<Form10>(), "Text1"), QStringLiteral("Arjun"));
 
     // Once the database is back, the same click goes through.
     app.repairDatabase();
     click(form<Form10>(), "Command1");
-    QCOMPARE(app.recorder.take().front().text, QStringLiteral("success"));
+    EXPECT_BOXES(app.recorder, kCancelled);
     QVERIFY(!data::findFirstBooking(QStringLiteral("Arjun")));
 }
 
@@ -351,7 +330,7 @@ void SearchTest::homeLinksOpenScreensAndBackReturns()
     // Shown again, the screen is loaded afresh.
     click(form<Form2>(), link.toLatin1().constData());
     QCOMPARE(textOf(*Screens::instance().loadedScreens().front(), "Text1"), QString());
-    QVERIFY(app.recorder.messages.isEmpty());
+    EXPECT_BOXES(app.recorder);
 }
 
 SALON_TEST_MAIN(SearchTest)
