@@ -72,6 +72,16 @@ private:
         return column(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(table))).value(0).toInt();
     }
 
+    // PostgreSQL: ends every other session on the test database (the data
+    // layer's kept connection among them), as a server restart or an
+    // administrator would, and waits until they are gone. Returns how many.
+    int killOtherConnections()
+    {
+        return column(QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
+                                     "WHERE datname = current_database() AND pid <> pg_backend_pid()"))
+            .count(QVariant(true));
+    }
+
     // The stored password hash and recovery-code hash of an account.
     QVariantList account(const QString& name)
     {
@@ -416,21 +426,46 @@ private slots:
         QVERIFY(findAccount(name, QStringLiteral("pw%1").arg(winner)));
     }
 
-    // PostgreSQL: a kept connection the server dropped is replaced unnoticed.
+    // PostgreSQL: a kept connection the server dropped is replaced unnoticed,
+    // for a read and for a write.
     void droppedConnectionReplaced()
     {
         if (!postgres())
             QSKIP("only PostgreSQL keeps connections between operations");
-        addBooking(QStringLiteral("Ali"), QStringLiteral("Fade"), 30, QString());
-        const QVariantList killed =
-            column(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                  "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
-        QVERIFY(!killed.isEmpty());
-        QCOMPARE(findFirstBooking(QStringLiteral("Ali"))->style, QStringLiteral("Fade"));
-        exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                            "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
-        addBooking(QStringLiteral("Ali"), QStringLiteral("Crop"), 31, QString());
+        try {
+            addBooking(QStringLiteral("Ali"), QStringLiteral("Fade"), 30, QString());
+            QVERIFY(killOtherConnections() > 0);
+            QCOMPARE(findFirstBooking(QStringLiteral("Ali"))->style, QStringLiteral("Fade"));
+            QVERIFY(killOtherConnections() > 0);
+            addBooking(QStringLiteral("Ali"), QStringLiteral("Crop"), 31, QString());
+        } catch (const DatabaseError& error) {
+            QFAIL(qPrintable(error.description()));
+        }
         QCOMPARE(count("Booking"), 2);
+    }
+
+    // A statement that fails on a working connection (here: its table is
+    // gone) is reported as a failure to use the database, not to open it, also
+    // on a connection kept from an earlier operation.
+    void failedStatementIsNoFailureToOpen()
+    {
+        addBooking(QStringLiteral("Ali"), QStringLiteral("Fade"), 30, QString());
+        exec(QStringLiteral("ALTER TABLE \"Payment\" RENAME TO \"Payment_away\""));
+        QString description;
+        int number = 0;
+        try {
+            addPayment(QStringLiteral("Ali"), QStringLiteral("25"), QStringLiteral("4111111111111111"));
+        } catch (const DatabaseError& error) {
+            description = error.description();
+            number = error.number();
+        }
+        exec(QStringLiteral("ALTER TABLE \"Payment_away\" RENAME TO \"Payment\""));
+        QVERIFY2(description.startsWith(QStringLiteral("Cannot use the salon database at ") + location().display()),
+                 qPrintable(description));
+        if (postgres()) // SQLSTATE 42P01 is no number
+            QCOMPARE(number, errnum::StatementFailed);
+        addPayment(QStringLiteral("Ali"), QStringLiteral("25"), QStringLiteral("4111111111111111"));
+        QCOMPARE(count("Payment"), 1);
     }
 
     // SQLite: the file is created in WAL mode, and comes back with its tables
