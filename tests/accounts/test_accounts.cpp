@@ -119,10 +119,8 @@ void AccountsTest::screensStartEmptyAndHidePasswords()
     QFETCH(QStringList, hiddenBoxes);
 
     AppFixture app;
-    Screen* shown = &screenNamed(screen);
-
     // Typed text is gone after the screen is closed and shown again.
-    shown->Show();
+    Screen* shown = &showScreen(screen);
     type(*shown, "Text1", QStringLiteral("left over"));
     shown->Unload();
     shown->Show();
@@ -168,8 +166,7 @@ void AccountsTest::routesBetweenAccountScreens()
     QFETCH(QString, target);
 
     AppFixture app;
-    Screen* from = &screenNamed(start);
-    from->Show();
+    Screen* from = &showScreen(start);
     type(*from, "Text1", QStringLiteral("someone"));
     type(*from, "Text2", QStringLiteral("secret"));
 
@@ -543,8 +540,7 @@ void AccountsTest::databaseFailureIsReportedAndScreenCarriesOn()
 
     AppFixture app;
     seedAccount(QStringLiteral("Sam Reyes"), QStringLiteral("clip per"));
-    Screen* shown = &screenNamed(screen);
-    shown->Show();
+    Screen* shown = &showScreen(screen);
     for (qsizetype i = 0; i < typed.size(); ++i)
         type(*shown, QStringLiteral("Text%1").arg(i + 1).toLatin1().constData(), typed[i]);
 

@@ -14,14 +14,6 @@ using namespace salon::test;
 
 namespace {
 
-// Shows a screen by its form name.
-Screen& show(const QString& formName)
-{
-    Screen& screen = screenNamed(formName);
-    screen.Show();
-    return screen;
-}
-
 bool takesTabFocus(const QWidget& w, const QWidget& window)
 {
     return (w.focusPolicy() & Qt::TabFocus) && !w.focusProxy() && w.isEnabled() && w.isVisibleTo(&window);
@@ -104,7 +96,7 @@ void DesktopTest::tabOrderFollowsTheLayoutTable()
     QFETCH(QString, screen);
     QFETCH(QStringList, expected);
     AppFixture app;
-    Screen& shown = show(screen);
+    Screen& shown = showScreen(screen);
     QCOMPARE(tabCircle(*shown.window(), expected.value(0)), expected);
     // The first control of the order starts with the focus.
     if (!expected.isEmpty())
@@ -124,7 +116,7 @@ void DesktopTest::everyUsableControlIsNamedAsShown()
 {
     QFETCH(QString, screen);
     AppFixture app;
-    QWidget& window = *show(screen).window();
+    QWidget& window = *showScreen(screen).window();
 
     // What is written on the screen: a box is named by the label beside it.
     QStringList captions;

@@ -9,15 +9,6 @@ using namespace salon::test;
 
 namespace {
 
-// Every screen here answers an empty form with a message, which shows that
-// its main button was pressed.
-Screen& showScreen(const QString& name)
-{
-    Screen& screen = screenNamed(name);
-    screen.Show();
-    return screen;
-}
-
 const QString kInputRequired = QStringLiteral("Input Required");
 
 } // namespace
@@ -32,6 +23,8 @@ private slots:
     void focusedButtonPressedWithKeys();
 };
 
+// Every screen here answers an empty form with a message, which shows that
+// its main button was pressed.
 void KeyboardTest::enterInBoxPressesMainButton_data()
 {
     QTest::addColumn<QString>("screen");

@@ -142,7 +142,7 @@ Screen& defaultInstance()
 
 } // namespace
 
-Screen& screenNamed(const QString& formName)
+Screen& showScreen(const QString& formName)
 {
     static const std::map<QString, Screen& (*)()> screens{
         {QStringLiteral("Form1"), defaultInstance<Form1>},   {QStringLiteral("Form2"), defaultInstance<Form2>},
@@ -155,7 +155,9 @@ Screen& screenNamed(const QString& formName)
     const auto found = screens.find(formName);
     if (found == screens.end())
         throw std::runtime_error("no screen " + formName.toStdString());
-    return found->second();
+    Screen& screen = found->second();
+    screen.Show();
+    return screen;
 }
 
 void click(QWidget& control)

@@ -109,8 +109,9 @@ T& find(const Screen& screen, const char* name)
     return *found;
 }
 
-// The default instance of the screen with this form name ("Form1" to "Form12").
-Screen& screenNamed(const QString& formName);
+// Shows the default instance of the screen with this form name ("Form1" to
+// "Form12") and returns it.
+Screen& showScreen(const QString& formName);
 
 // Clicks a control as a person would, with the left mouse button.
 void click(QWidget& control);
