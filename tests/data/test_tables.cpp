@@ -101,7 +101,7 @@ private slots:
                       "eval \"$(tools/start-postgres.sh)\" to run the PostgreSQL tests");
             setLocation(parseLocation(url));
             // Start from the current table definitions.
-            exec(QStringLiteral("DROP TABLE IF EXISTS \"users\", \"Booking\", \"Payment\""));
+            exec(QStringLiteral("DROP TABLE IF EXISTS \"users\", \"Booking\", \"Payment\", \"schema_version\""));
             ensureSchema();
         }
         QVERIFY(m_dir.isValid());
