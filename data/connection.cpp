@@ -220,6 +220,7 @@ Connection::Connection(const Location& location, Source source)
     if (postgres && source == Source::PoolOrNew && t_idle && t_idle->key == key) {
         m_session = std::move(t_idle);
         m_reused = true;
+        m_opening = false; // open already: a failure from here on is one of use
         return;
     }
 

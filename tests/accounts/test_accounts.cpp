@@ -3,6 +3,7 @@
 // a temporary database.
 
 #include "data/salon_db.h"
+#include "data/schema.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
@@ -11,9 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 using namespace salon;
 using namespace salon::test;
@@ -21,11 +19,6 @@ using namespace salon::test;
 namespace {
 
 const QString kCode = QStringLiteral("ABCD-EFGH-JKMN-PQRS");
-
-// The text of the box that shows a recovery code; captures the code.
-const QRegularExpression kRecoveryText(QStringLiteral(
-    "^Your recovery code is ([A-HJKMNP-Z2-9]{4}(?:-[A-HJKMNP-Z2-9]{4}){3})\\. Keep it somewhere safe: it is the "
-    "only way to reset a forgotten password\\.$"));
 
 // An account stored directly, with a known recovery code.
 void seedAccount(const QString& username, const QString& password, const QString& code = kCode)
@@ -39,7 +32,7 @@ QString shownCode(const ShownMessage& box)
 {
     if (box.title != QStringLiteral("Recovery Code") || box.style != MsgInformation || !box.selectable)
         return {};
-    return kRecoveryText.match(box.text).captured(1);
+    return recoveryCodeIn(box);
 }
 
 // Signs in on the real login screen and returns the boxes it showed.
@@ -49,32 +42,25 @@ QList<ShownMessage> logIn(AppFixture& app, const QString& username, const QStrin
     login.Show();
     type(login, "Text1", username);
     type(login, "Text2", password);
-    app.recorder.take();
     click(login, "Command1");
     return app.recorder.take();
 }
 
-bool loginSucceeds(AppFixture& app, const QString& username, const QString& password)
-{
-    const QList<ShownMessage> shown = logIn(app, username, password);
-    return shown.size() == 1 && shown.front().text == QStringLiteral("Login successful!");
-}
+// What the login screen answers to a good pair and to a bad one.
+const ShownMessage kLoggedIn{QStringLiteral("Login successful!"), MsgInformation, QStringLiteral("Success")};
+const ShownMessage kLoginFailed{QStringLiteral("Invalid username or password."), MsgError,
+                                QStringLiteral("Login Failed")};
 
 // Every row of users, as (username, password, recovery), read straight from the file.
 QList<QStringList> storedAccounts(const AppFixture& app)
 {
-    QList<QStringList> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-        db.setDatabaseName(app.databasePath());
-        if (db.open()) {
-            QSqlQuery query(QStringLiteral("SELECT username, password, recovery FROM users ORDER BY id"), db);
-            while (query.next())
-                rows << QStringList{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-    return rows;
+    return withRawDb(app.databaseLocation(), [](RawDb& db) {
+        QSqlQuery query = db.run(QStringLiteral("SELECT username, password, recovery FROM users ORDER BY id"));
+        QList<QStringList> rows;
+        while (query.next())
+            rows << QStringList{query.value(0).toString(), query.value(1).toString(), query.value(2).toString()};
+        return rows;
+    });
 }
 
 // The raw bytes of the database and its journal files.
@@ -142,16 +128,8 @@ void AccountsTest::screensStartEmptyAndHidePasswords()
     QFETCH(QStringList, hiddenBoxes);
 
     AppFixture app;
-    Screen* shown = nullptr;
-    if (screen == "Form3")
-        shown = &form<Form3>();
-    else if (screen == "Form4")
-        shown = &form<Form4>();
-    else
-        shown = &form<Form5>();
-
     // Typed text is gone after the screen is closed and shown again.
-    shown->Show();
+    Screen* shown = &showScreen(screen);
     type(*shown, "Text1", QStringLiteral("left over"));
     shown->Unload();
     shown->Show();
@@ -197,19 +175,17 @@ void AccountsTest::routesBetweenAccountScreens()
     QFETCH(QString, target);
 
     AppFixture app;
-    Screen* from = start == "Form3"   ? static_cast<Screen*>(&form<Form3>())
-                   : start == "Form4" ? static_cast<Screen*>(&form<Form4>())
-                                      : static_cast<Screen*>(&form<Form5>());
-    from->Show();
+    Screen* from = &showScreen(start);
     type(*from, "Text1", QStringLiteral("someone"));
     type(*from, "Text2", QStringLiteral("secret"));
 
     click(*from, control.toLatin1().constData());
     QCOMPARE(loadedForms(), QStringList{target});
-    QVERIFY(app.recorder.messages.isEmpty());
+    EXPECT_BOXES(app.recorder);
     settle();
     QVERIFY(!app.allClosed);
     // Leaving a screen stores nothing.
+    data::ensureSchema();
     QVERIFY(storedAccounts(app).isEmpty());
 }
 
@@ -247,10 +223,7 @@ void AccountsTest::loginShowsHomeOnlyAfterSuccessBox()
     app.recorder.onShow = [&](const ShownMessage&) { homeShownDuringBox = form<Form2>().isLoaded(); };
     click(login, "Command1");
 
-    QCOMPARE(app.recorder.messages.size(), 1);
-    QCOMPARE(app.recorder.messages.front().text, QStringLiteral("Login successful!"));
-    QCOMPARE(app.recorder.messages.front().title, QStringLiteral("Success"));
-    QCOMPARE(app.recorder.messages.front().style, int(MsgInformation));
+    EXPECT_BOXES(app.recorder, kLoggedIn);
     QVERIFY(!homeShownDuringBox);
 
     // The home screen lies over the login screen, which keeps the user name
@@ -351,7 +324,7 @@ void AccountsTest::signUpStoresHashedTrimmedAccountThatSignsIn()
     app.recorder.onShow = nullptr;
 
     // "Success", then the account's recovery code, and only then the home screen.
-    const QList<ShownMessage> shown = app.recorder.take();
+    QList<ShownMessage> shown = app.recorder.take();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown[0].text, QStringLiteral("Success"));
     QCOMPARE(shown[0].title, QStringLiteral("Record Saved"));
@@ -381,14 +354,17 @@ void AccountsTest::signUpStoresHashedTrimmedAccountThatSignsIn()
     signup.Show();
     QVERIFY(textOf(signup, "Text1").isEmpty() && textOf(signup, "Text2").isEmpty());
     signup.Unload();
-    QVERIFY(loginSucceeds(app, name, password));
+    QCOMPARE(describe(logIn(app, name, password)), describe({kLoggedIn}));
 
     // Two sign-ups give two different codes.
     signup.Show();
     type(signup, "Text1", QStringLiteral("Bea"));
     type(signup, "Text2", QStringLiteral("x"));
     click(signup, "Command1");
-    const QString second = shownCode(app.recorder.take().value(1));
+    shown = app.recorder.take();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].title, QStringLiteral("Record Saved"));
+    const QString second = recoveryCodeIn(shown[1]);
     QVERIFY(!second.isEmpty());
     QVERIFY(second != code);
 }
@@ -435,17 +411,14 @@ void AccountsTest::signUpRefuses()
     type(signup, "Text2", password);
     click(signup, "Command1");
 
-    QCOMPARE(app.recorder.messages.size(), 1);
-    QCOMPARE(app.recorder.messages.front().text, text);
-    QCOMPARE(app.recorder.messages.front().title, QStringLiteral("Input Required"));
-    QCOMPARE(app.recorder.messages.front().style, int(MsgWarning));
+    EXPECT_BOXES(app.recorder, {text, MsgWarning, QStringLiteral("Input Required")});
     QCOMPARE(loadedForms(), QStringList{"Form4"});
     QCOMPARE(textOf(signup, "Text1"), username);
     QCOMPARE(textOf(signup, "Text2"), password);
     QCOMPARE(storedAccounts(app).size(), 1);
     // The existing account keeps its own password.
     signup.Unload();
-    QVERIFY(!loginSucceeds(app, QStringLiteral("Sam Reyes"), QStringLiteral("another")));
+    QCOMPARE(describe(logIn(app, QStringLiteral("Sam Reyes"), QStringLiteral("another"))), describe({kLoginFailed}));
 }
 
 void AccountsTest::resetWithCodeReplacesPasswordAndCode_data()
@@ -482,7 +455,7 @@ void AccountsTest::resetWithCodeReplacesPasswordAndCode()
     QCOMPARE(shown[0].text, QStringLiteral("Password has been reset successfully."));
     QCOMPARE(shown[0].title, QStringLiteral("Success"));
     QCOMPARE(shown[0].style, int(MsgInformation));
-    const QString nextCode = shownCode(shown[1]);
+    const QString nextCode = recoveryCodeIn(shown[1]);
     QVERIFY2(!nextCode.isEmpty(), qPrintable(shown[1].text));
     QVERIFY(nextCode != kCode);
     QCOMPARE(loadedForms(), QStringList{"Form5"});
@@ -495,17 +468,16 @@ void AccountsTest::resetWithCodeReplacesPasswordAndCode()
     type(reset, "Text2", QStringLiteral("other cut"));
     type(reset, "Text3", typedCode);
     click(reset, "Command2");
-    shown = app.recorder.take();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, QStringLiteral("The recovery code does not match this user."));
+    EXPECT_BOXES(app.recorder,
+                 {QStringLiteral("The recovery code does not match this user."), MsgWarning, QStringLiteral("Error")});
     QVERIFY(!databaseBytes(app).contains(nextCode.toUtf8()));
 
     // "Go Back", then the new password signs in and the old one does not.
     click(reset, "Label7");
-    QVERIFY(loginSucceeds(app, QStringLiteral("Sam Reyes"), QStringLiteral("fresh cut")));
-    QVERIFY(!loginSucceeds(app, QStringLiteral("Sam Reyes"), QStringLiteral("clip per")));
+    QCOMPARE(describe(logIn(app, QStringLiteral("Sam Reyes"), QStringLiteral("fresh cut"))), describe({kLoggedIn}));
+    QCOMPARE(describe(logIn(app, QStringLiteral("Sam Reyes"), QStringLiteral("clip per"))), describe({kLoginFailed}));
     // The name in any case names the same account.
-    QVERIFY(loginSucceeds(app, QStringLiteral("sam REYES"), QStringLiteral("fresh cut")));
+    QCOMPARE(describe(logIn(app, QStringLiteral("sam REYES"), QStringLiteral("fresh cut"))), describe({kLoggedIn}));
 }
 
 void AccountsTest::resetRefuses_data()
@@ -566,10 +538,7 @@ void AccountsTest::resetRefuses()
     type(reset, "Text3", code);
     click(reset, "Command2");
 
-    QCOMPARE(app.recorder.messages.size(), 1);
-    QCOMPARE(app.recorder.messages.front().text, text);
-    QCOMPARE(app.recorder.messages.front().title, title);
-    QCOMPARE(app.recorder.messages.front().style, style);
+    EXPECT_BOXES(app.recorder, {text, style, title});
     QCOMPARE(loadedForms(), QStringList{"Form5"});
     QCOMPARE(textOf(reset, "Text1"), username);
     QCOMPARE(textOf(reset, "Text2"), newPassword);
@@ -584,14 +553,19 @@ void AccountsTest::databaseFailureIsReportedAndScreenCarriesOn_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QStringList>("typed"); // Text1, Text2, Text3...
     QTest::addColumn<QString>("successText");
+    QTest::addColumn<QString>("successTitle");
+    QTest::addColumn<bool>("showsCode"); // a "Recovery Code" box follows
 
     QTest::newRow("login") << "Form3"
-                           << "Command1" << QStringList{"Sam Reyes", "clip per"} << "Login successful!";
+                           << "Command1" << QStringList{"Sam Reyes", "clip per"} << "Login successful!"
+                           << "Success" << false;
     QTest::newRow("sign-up") << "Form4"
-                             << "Command1" << QStringList{"Bea", "x"} << "Success";
+                             << "Command1" << QStringList{"Bea", "x"} << "Success"
+                             << "Record Saved" << true;
     QTest::newRow("reset") << "Form5"
                            << "Command2" << QStringList{"Sam Reyes", "new", kCode}
-                           << "Password has been reset successfully.";
+                           << "Password has been reset successfully."
+                           << "Success" << true;
 }
 
 void AccountsTest::databaseFailureIsReportedAndScreenCarriesOn()
@@ -600,24 +574,19 @@ void AccountsTest::databaseFailureIsReportedAndScreenCarriesOn()
     QFETCH(QString, button);
     QFETCH(QStringList, typed);
     QFETCH(QString, successText);
+    QFETCH(QString, successTitle);
+    QFETCH(bool, showsCode);
 
     AppFixture app;
     seedAccount(QStringLiteral("Sam Reyes"), QStringLiteral("clip per"));
-    Screen* shown = screen == "Form3"   ? static_cast<Screen*>(&form<Form3>())
-                    : screen == "Form4" ? static_cast<Screen*>(&form<Form4>())
-                                        : static_cast<Screen*>(&form<Form5>());
-    shown->Show();
+    Screen* shown = &showScreen(screen);
     for (qsizetype i = 0; i < typed.size(); ++i)
         type(*shown, QStringLiteral("Text%1").arg(i + 1).toLatin1().constData(), typed[i]);
 
     app.breakDatabase();
     click(*shown, button.toLatin1().constData());
-    QCOMPARE(app.recorder.messages.size(), 1);
-    const ShownMessage failure = app.recorder.take().front();
-    QVERIFY2(failure.text.startsWith(QStringLiteral("Error connecting to the database: ")), qPrintable(failure.text));
-    QVERIFY(failure.text.size() > QStringLiteral("Error connecting to the database: ").size());
-    QCOMPARE(failure.title, QStringLiteral("Database Error"));
-    QCOMPARE(failure.style, int(MsgError));
+    const QList<ShownMessage> failure = app.recorder.take();
+    QVERIFY2(failure.size() == 1 && isDatabaseErrorBox(failure[0]), qPrintable(describe(failure)));
     QCOMPARE(loadedForms(), QStringList{screen});
     for (qsizetype i = 0; i < typed.size(); ++i)
         QCOMPARE(textOf(*shown, QStringLiteral("Text%1").arg(i + 1).toLatin1().constData()), typed[i]);
@@ -628,8 +597,11 @@ void AccountsTest::databaseFailureIsReportedAndScreenCarriesOn()
     // Once the database is back, the same press goes through.
     app.repairDatabase();
     click(*shown, button.toLatin1().constData());
-    QVERIFY(!app.recorder.messages.isEmpty());
-    QCOMPARE(app.recorder.messages.front().text, successText);
+    const QList<ShownMessage> success = app.recorder.take();
+    QCOMPARE(success.size(), showsCode ? 2 : 1);
+    QVERIFY2(success[0] == (ShownMessage{successText, MsgInformation, successTitle}), qPrintable(describe(success)));
+    if (showsCode)
+        QVERIFY2(!recoveryCodeIn(success[1]).isEmpty(), qPrintable(success[1].text));
 }
 
 SALON_TEST_MAIN(AccountsTest)

@@ -9,8 +9,6 @@
 #include "tests/support/test_support.h"
 
 #include <QPointer>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 using namespace salon;
 using namespace salon::test;
@@ -19,23 +17,6 @@ namespace {
 
 const QString kFillAll = QStringLiteral("All fields must be filled");
 const QString kWholeAge = QStringLiteral("Please enter the age as a whole number.");
-
-QString describe(const QList<ShownMessage>& messages)
-{
-    QStringList parts;
-    for (const ShownMessage& m : messages)
-        parts << QStringLiteral("[%1 | %2 | %3]").arg(m.text).arg(m.style).arg(m.title);
-    return parts.join(QLatin1Char(' '));
-}
-
-// Exactly one box was shown since the last take(), with this text, style and title.
-#define EXPECT_ONE_MESSAGE(recorder, text_, style_, title_)                                                            \
-    do {                                                                                                               \
-        const QList<ShownMessage> shown = (recorder).take();                                                           \
-        QVERIFY2(shown.size() == 1 && shown.front().text == (text_) && shown.front().style == (style_) &&              \
-                     shown.front().title == (title_),                                                                  \
-                 qPrintable(describe(shown)));                                                                         \
-    } while (false)
 
 ComboBox& services(const Form11& booking)
 {
@@ -68,13 +49,16 @@ void fillBooking(Form11& booking, const QString& name, const QString& service, c
     type(booking, "Text3", contact);
 }
 
-// Books a service from the home screen and dismisses the confirmation.
+const ShownMessage kBookingStored{QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved")};
+const ShownMessage kPaymentStored{QStringLiteral("Success"), MsgPlain, QStringLiteral("Booking Saved")};
+
+// Books a service from the home screen and takes the confirmation.
 void book(AppFixture& app, const QString& name, const QString& service)
 {
     Form11& booking = openBooking();
     fillBooking(booking, name, service, QStringLiteral("30"), QStringLiteral("0300-1234567"));
     click(booking, "Command1");
-    app.recorder.take();
+    EXPECT_BOXES(app.recorder, kBookingStored);
 }
 
 struct PaymentRow {
@@ -87,19 +71,13 @@ struct PaymentRow {
 QList<PaymentRow> paymentRows(const AppFixture& app)
 {
     data::ensureSchema();
-    QList<PaymentRow> rows;
-    const QString connection = QStringLiteral("test_bookings_payments");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(app.databasePath());
-        if (db.open()) {
-            QSqlQuery query(QStringLiteral("SELECT \"Name\", \"Amount\", \"Card_no\" FROM \"Payment\""), db);
-            while (query.next())
-                rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return rows;
+    return withRawDb(app.databaseLocation(), [](RawDb& db) {
+        QSqlQuery query = db.run(QStringLiteral("SELECT \"Name\", \"Amount\", \"Card_no\" FROM \"Payment\""));
+        QList<PaymentRow> rows;
+        while (query.next())
+            rows.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+        return rows;
+    });
 }
 
 } // namespace
@@ -189,7 +167,7 @@ void BookingsTest::eachServiceHandsItsPriceToPayment()
     };
     click(booking, "Command1");
     QVERIFY(checkedWhileOpen);
-    EXPECT_ONE_MESSAGE(app.recorder, QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
+    EXPECT_BOXES(app.recorder, kBookingStored);
 
     const std::optional<data::Booking> stored = data::findFirstBooking(QStringLiteral("Imran"));
     QVERIFY(stored);
@@ -240,7 +218,7 @@ void BookingsTest::incompleteBookingIsRefused()
     fillBooking(booking, name, service, QStringLiteral("41"), contact);
     click(booking, "Command1");
 
-    EXPECT_ONE_MESSAGE(app.recorder, kFillAll, MsgWarning, QStringLiteral("Input Required"));
+    EXPECT_BOXES(app.recorder, {kFillAll, MsgWarning, QStringLiteral("Input Required")});
     QVERIFY(!data::findFirstBooking(name));
     QCOMPARE(loadedForms(), QStringList{"Form11"});
     QCOMPARE(textOf(booking, "Text1"), name);
@@ -278,14 +256,14 @@ void BookingsTest::ageIsAWholeNumberOtherThanZero()
     click(booking, "Command1");
 
     if (refusal.isEmpty()) {
-        EXPECT_ONE_MESSAGE(app.recorder, QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
+        EXPECT_BOXES(app.recorder, kBookingStored);
         const std::optional<data::Booking> row = data::findFirstBooking(QStringLiteral("Hamza"));
         QVERIFY(row);
         QCOMPARE(row->age, std::optional<qint16>(static_cast<qint16>(stored)));
         QVERIFY(form<Form12>().isLoaded());
         return;
     }
-    EXPECT_ONE_MESSAGE(app.recorder, refusal, MsgWarning, QStringLiteral("Input Required"));
+    EXPECT_BOXES(app.recorder, {refusal, MsgWarning, QStringLiteral("Input Required")});
     QVERIFY(!data::findFirstBooking(QStringLiteral("Hamza")));
     QCOMPARE(loadedForms(), QStringList{"Form11"});
     QCOMPARE(textOf(booking, "Text1"), QStringLiteral("Hamza"));
@@ -300,7 +278,7 @@ void BookingsTest::textsOfSpacesAreStoredAsTyped()
     Form11& booking = openBooking();
     fillBooking(booking, QStringLiteral("   "), QStringLiteral("Haircut"), QStringLiteral("19"), QStringLiteral(" "));
     click(booking, "Command1");
-    EXPECT_ONE_MESSAGE(app.recorder, QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
+    EXPECT_BOXES(app.recorder, kBookingStored);
     const std::optional<data::Booking> row = data::findFirstBooking(QStringLiteral("   "));
     QVERIFY(row);
     QCOMPARE(row->contact, QStringLiteral(" "));
@@ -309,7 +287,7 @@ void BookingsTest::textsOfSpacesAreStoredAsTyped()
     type(payment, "Text1", QStringLiteral("  "));
     type(payment, "Text2", QStringLiteral(" 4111 "));
     click(payment, "Command4");
-    EXPECT_ONE_MESSAGE(app.recorder, QStringLiteral("Success"), MsgPlain, QStringLiteral("Booking Saved"));
+    EXPECT_BOXES(app.recorder, kPaymentStored);
     const QList<PaymentRow> rows = paymentRows(app);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.front().name, QStringLiteral("  "));
@@ -391,7 +369,7 @@ void BookingsTest::payStoresMaskedCardAndReturnsHome()
     };
     click(payment, "Command4");
     QVERIFY(checkedWhileOpen);
-    EXPECT_ONE_MESSAGE(app.recorder, QStringLiteral("Success"), MsgPlain, QStringLiteral("Booking Saved"));
+    EXPECT_BOXES(app.recorder, kPaymentStored);
 
     const QList<PaymentRow> rows = paymentRows(app);
     QCOMPARE(rows.size(), 1);
@@ -425,7 +403,7 @@ void BookingsTest::incompletePaymentIsRefused()
     type(payment, "Text2", cardNumber);
     click(payment, "Command4");
 
-    EXPECT_ONE_MESSAGE(app.recorder, kFillAll, MsgWarning, QStringLiteral("Input Required"));
+    EXPECT_BOXES(app.recorder, {kFillAll, MsgWarning, QStringLiteral("Input Required")});
     QVERIFY(paymentRows(app).isEmpty());
     QCOMPARE(loadedForms(), (QStringList{"Form11", "Form12"}));
     QCOMPARE(textOf(payment, "Text1"), nameOnCard);
@@ -443,7 +421,7 @@ void BookingsTest::backFromPaymentUncoversClearedBookingScreen()
     click(payment, "Command3");
     settle();
 
-    QVERIFY(app.recorder.messages.isEmpty());
+    EXPECT_BOXES(app.recorder);
     QCOMPARE(loadedForms(), QStringList{"Form11"});
     Form11& booking = form<Form11>();
     QVERIFY(booking.window()->isVisible());
@@ -465,7 +443,7 @@ void BookingsTest::bookAgainAfterPaymentBringsSameScreenForward()
     type(form<Form12>(), "Text1", QStringLiteral("Saad"));
     type(form<Form12>(), "Text2", QStringLiteral("4111111111111111"));
     click(form<Form12>(), "Command4");
-    app.recorder.take();
+    EXPECT_BOXES(app.recorder, kPaymentStored);
 
     click(form<Form2>(), "Command1");
     settle();
@@ -481,6 +459,7 @@ void BookingsTest::bookAgainAfterPaymentBringsSameScreenForward()
     fillBooking(booking, QStringLiteral("Nabeel"), QStringLiteral("Haircut"), QStringLiteral("50"),
                 QStringLiteral("0321-0000000"));
     click(booking, "Command1");
+    EXPECT_BOXES(app.recorder, kBookingStored);
     QCOMPARE(find<Label>(form<Form12>(), "Label11").text(), QStringLiteral("100"));
     QCOMPARE(textOf(form<Form12>(), "Text1"), QString());
 }
@@ -505,6 +484,7 @@ void BookingsTest::priceLivesOnTheInstance()
     type(payment, "Text1", QStringLiteral("Asif"));
     type(payment, "Text2", QStringLiteral("1234"));
     click(payment, "Command4");
+    EXPECT_BOXES(app.recorder, kPaymentStored);
     QCOMPARE(paymentRows(app).front().amount, QStringLiteral("200"));
     QCOMPARE(paymentRows(app).front().cardNo, QStringLiteral("****"));
 
@@ -524,11 +504,7 @@ void BookingsTest::databaseFailureOnBookingKeepsEverything()
     click(booking, "Command1");
 
     const QList<ShownMessage> shown = app.recorder.take();
-    QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.front().text.startsWith(QStringLiteral("Error connecting to the database: ")),
-             qPrintable(shown.front().text));
-    QCOMPARE(shown.front().style, int(MsgError));
-    QCOMPARE(shown.front().title, QStringLiteral("Database Error"));
+    QVERIFY2(shown.size() == 1 && isDatabaseErrorBox(shown[0]), qPrintable(describe(shown)));
 
     QVERIFY(!app.exitCode);
     QCOMPARE(loadedForms(), QStringList{"Form11"});
@@ -541,7 +517,7 @@ void BookingsTest::databaseFailureOnBookingKeepsEverything()
 
     // Once the database is back the same values go through.
     click(booking, "Command1");
-    EXPECT_ONE_MESSAGE(app.recorder, QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
+    EXPECT_BOXES(app.recorder, kBookingStored);
     QVERIFY(data::findFirstBooking(QStringLiteral("Tariq")));
 }
 
@@ -556,11 +532,7 @@ void BookingsTest::databaseFailureOnPaymentKeepsEverything()
     click(payment, "Command4");
 
     const QList<ShownMessage> shown = app.recorder.take();
-    QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.front().text.startsWith(QStringLiteral("Error connecting to the database: ")),
-             qPrintable(shown.front().text));
-    QCOMPARE(shown.front().style, int(MsgError));
-    QCOMPARE(shown.front().title, QStringLiteral("Database Error"));
+    QVERIFY2(shown.size() == 1 && isDatabaseErrorBox(shown[0]), qPrintable(describe(shown)));
 
     QVERIFY(!app.exitCode);
     QCOMPARE(loadedForms(), (QStringList{"Form11", "Form12"}));

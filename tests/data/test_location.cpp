@@ -7,13 +7,12 @@
 #include "data/password.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
+#include "tests/support/raw_db.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -156,19 +155,15 @@ private slots:
         ::umask(022);
         setLocation(location);
         findFirstBooking(QStringLiteral("nobody"));
-        {
-            // The write-ahead files exist while a connection is open.
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-            db.setDatabaseName(location.sqlitePath);
-            QVERIFY(db.open());
-            QSqlQuery(QStringLiteral("SELECT COUNT(*) FROM \"Booking\""), db);
+        // The write-ahead files exist while a connection is open.
+        salon::test::withRawDb(location, [&](salon::test::RawDb& db) {
+            db.run(QStringLiteral("SELECT COUNT(*) FROM \"Booking\""));
             for (const char* suffix : {"", "-wal", "-shm"}) {
                 const QString file = location.sqlitePath + QLatin1String(suffix);
                 QVERIFY2(QFileInfo::exists(file), qPrintable(file));
                 QCOMPARE(QFileInfo(file).permissions(), ownerOnly);
             }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        });
         QDir(folder).removeRecursively();
     }
 

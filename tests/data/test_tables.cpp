@@ -8,7 +8,8 @@
 #include "data/salon_db.h"
 #include "data/schema.h"
 #include "data/settings.h"
-#include "tests/support/test_support.h"
+#include "tests/support/raw_db.h"
+#include "tests/support/text.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,15 +20,17 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <atomic>
+#include <latch>
 #include <thread>
 #include <vector>
 
 using namespace salon::data;
+using salon::test::RawDb;
+using salon::test::withRawDb;
 
 namespace {
-
-const QString kRaw = QStringLiteral("test-raw");
 
 QString longText()
 {
@@ -52,41 +55,23 @@ private:
 
     bool postgres() const { return m_kind == Location::Kind::Postgres; }
 
-    // A connection of the test's own, beside the data layer, to look at and
-    // tamper with the stored rows.
-    QSqlDatabase raw()
-    {
-        if (QSqlDatabase::contains(kRaw))
-            return QSqlDatabase::database(kRaw);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(Dialect::of(m_kind).driver), kRaw);
-        configureDatabase(db, location());
-        if (!db.open())
-            qFatal("raw connection: %s", qPrintable(db.lastError().text()));
-        return db;
-    }
-
-    // Runs `sql` with `values` bound; returns the first column of every row.
-    // Returns nothing and sets *ok = false when the database refuses it.
+    // The test's own connection beside the data layer (test support's RawDb),
+    // to look at and tamper with the stored rows: runs `sql` with `values`
+    // bound and returns the first column of every row. With `ok`, a statement
+    // the database refuses sets *ok = false instead of failing the test.
     QVariantList rawQuery(const QString& sql, const QVariantList& values = {}, bool* ok = nullptr)
     {
-        QSqlQuery query(raw());
-        bool done = false;
-        if (values.isEmpty()) {
-            done = query.exec(sql); // PostgreSQL cannot prepare DDL
-        } else {
-            query.prepare(sql);
-            for (const QVariant& value : values)
-                query.addBindValue(value);
-            done = query.exec();
+        if (!ok)
+            return withRawDb(location(), [&](RawDb& db) { return db.column(sql, values); });
+        try {
+            RawDb db(location());
+            QVariantList column = db.column(sql, values);
+            *ok = true;
+            return column;
+        } catch (const std::runtime_error&) {
+            *ok = false;
+            return {};
         }
-        if (ok)
-            *ok = done;
-        else if (!done)
-            qWarning("raw query failed: %s", qPrintable(query.lastError().text()));
-        QVariantList column;
-        while (done && query.next())
-            column << query.value(0);
-        return column;
     }
 
     int count(const char* table)
@@ -94,14 +79,13 @@ private:
         return rawQuery(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(table))).value(0).toInt();
     }
 
+    // The stored password hash and recovery-code hash of an account.
     QVariantList account(const QString& name)
     {
-        QSqlQuery query(raw());
-        query.prepare(QStringLiteral("SELECT \"password\", \"recovery\" FROM \"users\" WHERE \"username\" = ?"));
-        query.addBindValue(name);
-        if (!query.exec() || !query.next())
-            return {};
-        return {query.value(0), query.value(1)};
+        return withRawDb(location(), [&](RawDb& db) {
+            return db.row(QStringLiteral("SELECT \"password\", \"recovery\" FROM \"users\" WHERE \"username\" = ?"),
+                          {name});
+        });
     }
 
 private slots:
@@ -115,7 +99,6 @@ private slots:
             setLocation(parseLocation(url));
             // Start from the current table definitions.
             rawQuery(QStringLiteral("DROP TABLE IF EXISTS \"users\", \"Booking\", \"Payment\", \"schema_version\""));
-            QSqlDatabase::removeDatabase(kRaw);
             ensureSchema();
         }
         QVERIFY(m_dir.isValid());
@@ -129,12 +112,6 @@ private slots:
             // A file that does not exist yet: the first operation creates it.
             setLocation(parseLocation(m_dir.filePath(QStringLiteral("salon-%1.db").arg(++m_files))));
         }
-    }
-
-    void cleanup()
-    {
-        if (!postgres() && QSqlDatabase::contains(kRaw))
-            QSqlDatabase::removeDatabase(kRaw);
     }
 
     void emptyTables()
@@ -534,6 +511,63 @@ private slots:
         QCOMPARE(count("Booking"), 12350 - 2 - 8);
     }
 
+    // Two desks sign up the same user name at the same moment, each on a
+    // connection of its own: one gets the name, the other is told it is taken,
+    // and neither sees a database failure.
+    void sameNameFromTwoDesksAtOnce()
+    {
+        ensureSchema();
+        const QString name = QStringLiteral("Shared");
+        std::latch start(2);
+        std::array<QString, 2> outcome;
+        std::vector<std::thread> desks;
+        for (int desk = 0; desk < 2; ++desk) {
+            desks.emplace_back([&, desk] {
+                start.arrive_and_wait();
+                try {
+                    const AddAccountResult result = addAccount(name, QStringLiteral("pw%1").arg(desk), QString());
+                    outcome[desk] =
+                        result == AddAccountResult::Added ? QStringLiteral("Added") : QStringLiteral("NameTaken");
+                } catch (const DatabaseError& error) {
+                    outcome[desk] = QStringLiteral("DatabaseError: ") + error.description();
+                }
+            });
+        }
+        for (auto& desk : desks)
+            desk.join();
+        QStringList outcomes{outcome[0], outcome[1]};
+        outcomes.sort();
+        QCOMPARE(outcomes, (QStringList{QStringLiteral("Added"), QStringLiteral("NameTaken")}));
+        QCOMPARE(count("users"), 1);
+        // The account is the winner's, whole.
+        const int winner = outcome[0] == u"Added" ? 0 : 1;
+        QVERIFY(findAccount(name, QStringLiteral("pw%1").arg(winner)));
+    }
+
+    // A statement that fails on a working connection (here: its table is
+    // gone) is reported as a failure to use the database, not to open it, also
+    // on a connection kept from an earlier operation.
+    void failedStatementIsNoFailureToOpen()
+    {
+        addBooking(QStringLiteral("Ali"), QStringLiteral("Fade"), 30, QString());
+        rawQuery(QStringLiteral("ALTER TABLE \"Payment\" RENAME TO \"Payment_away\""));
+        QString description;
+        int number = 0;
+        try {
+            addPayment(QStringLiteral("Ali"), QStringLiteral("25"), QStringLiteral("4111111111111111"));
+        } catch (const DatabaseError& error) {
+            description = error.description();
+            number = error.number();
+        }
+        rawQuery(QStringLiteral("ALTER TABLE \"Payment_away\" RENAME TO \"Payment\""));
+        QVERIFY2(description.startsWith(QStringLiteral("Cannot use the salon database at ") + location().display()),
+                 qPrintable(description));
+        if (postgres()) // SQLSTATE 42P01 is no number
+            QCOMPARE(number, errnum::StatementFailed);
+        addPayment(QStringLiteral("Ali"), QStringLiteral("25"), QStringLiteral("4111111111111111"));
+        QCOMPARE(count("Payment"), 1);
+    }
+
     // Two desks at once: writers queue instead of failing, and of the desks
     // signing up one name, each in its own letter case, only one gets it.
     void concurrentDesks()
@@ -572,11 +606,11 @@ private slots:
             QSKIP("only PostgreSQL keeps connections between operations");
         addBooking(QStringLiteral("Ali"), QStringLiteral("Fade"), 30, QString());
         const QVariantList killed =
-            rawQuery(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+            rawQuery(QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
                                     "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
         QVERIFY(!killed.isEmpty());
         QCOMPARE(findFirstBooking(QStringLiteral("Ali"))->style, QStringLiteral("Fade"));
-        rawQuery(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+        rawQuery(QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity "
                                 "WHERE datname = current_database() AND pid <> pg_backend_pid()"));
         addBooking(QStringLiteral("Ali"), QStringLiteral("Crop"), 31, QString());
         QCOMPARE(count("Booking"), 2);
@@ -590,7 +624,6 @@ private slots:
             QSKIP("SQLite only");
         addBooking(QStringLiteral("Ali"), QStringLiteral("Fade"), 30, QString());
         QCOMPARE(rawQuery(QStringLiteral("PRAGMA journal_mode")).value(0).toString(), QStringLiteral("wal"));
-        QSqlDatabase::removeDatabase(kRaw);
 
         const QString path = location().sqlitePath;
         for (const char* suffix : {"", "-wal", "-shm"})

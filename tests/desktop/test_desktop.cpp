@@ -2,18 +2,7 @@
 // layout table sets, links that work from the keyboard, a name on every
 // control a person can use, and message boxes whose titles fit.
 
-#include "screens/accounts/login_screen.h"
-#include "screens/accounts/reset_screen.h"
-#include "screens/accounts/signup_screen.h"
-#include "screens/bookings/booking_screen.h"
-#include "screens/bookings/cancel_screen.h"
-#include "screens/bookings/payment_screen.h"
-#include "screens/bookings/search_screen.h"
-#include "screens/info/about_page.h"
-#include "screens/info/contact_page.h"
-#include "screens/info/service_page.h"
-#include "screens/shell/home_screen.h"
-#include "screens/shell/splash_screen.h"
+#include "runtime/controls.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>
@@ -23,32 +12,11 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <map>
 
 using namespace salon;
 using namespace salon::test;
 
 namespace {
-
-template <class T>
-Screen& screenOf()
-{
-    return form<T>();
-}
-
-// Shows a screen by its form name.
-Screen& show(const QString& formName)
-{
-    static const std::map<QString, Screen& (*)()> screens{
-        {"Form1", screenOf<Form1>},   {"Form2", screenOf<Form2>},   {"Form3", screenOf<Form3>},
-        {"Form4", screenOf<Form4>},   {"Form5", screenOf<Form5>},   {"Form6", screenOf<Form6>},
-        {"Form7", screenOf<Form7>},   {"Form8", screenOf<Form8>},   {"Form9", screenOf<Form9>},
-        {"Form10", screenOf<Form10>}, {"Form11", screenOf<Form11>}, {"Form12", screenOf<Form12>},
-    };
-    Screen& screen = screens.at(formName)();
-    screen.Show();
-    return screen;
-}
 
 bool takesTabFocus(const QWidget& w, const QWidget& window)
 {
@@ -139,7 +107,7 @@ void DesktopTest::tabOrderFollowsTheLayoutTable()
     QFETCH(QString, screen);
     QFETCH(QStringList, expected);
     AppFixture app;
-    Screen& shown = show(screen);
+    Screen& shown = showScreen(screen);
     QCOMPARE(tabCircle(*shown.window(), expected.value(0)), expected);
     // The first control of the order starts with the focus.
     if (!expected.isEmpty())
@@ -250,7 +218,7 @@ void DesktopTest::everyUsableControlIsNamedAsShown()
 {
     QFETCH(QString, screen);
     AppFixture app;
-    QWidget& window = *show(screen).window();
+    QWidget& window = *showScreen(screen).window();
 
     // What is written on the screen: a box is named by the label beside it.
     QStringList captions;

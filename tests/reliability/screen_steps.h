@@ -2,6 +2,7 @@
 
 #include "data/settings.h"
 #include "runtime/message_box.h"
+#include "runtime/salon.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
@@ -9,19 +10,25 @@
 #include "screens/bookings/cancel_screen.h"
 #include "screens/bookings/payment_screen.h"
 #include "screens/bookings/search_screen.h"
-#include "tests/reliability/raw_db.h"
+#include "tests/support/raw_db.h"
 #include "tests/support/test_support.h"
 
 #include <QComboBox>
-#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QStringList>
 
 // What a person does on the screens, one step each, for the reliability tests.
 namespace salon::reliability {
 
-// The title of a message box that names none of its own.
-inline const QString kAppTitle = QStringLiteral("Belmarro Salon");
+// The boxes that say a click did its work. Sign-up and reset follow theirs
+// with a "Recovery Code" box (test::recoveryCodeIn reads it).
+inline const ShownMessage kBookingStored{QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved")};
+inline const ShownMessage kPaymentStored{QStringLiteral("Success"), MsgPlain, QStringLiteral("Booking Saved")};
+inline const ShownMessage kSignedUp{QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved")};
+inline const ShownMessage kPasswordReset{QStringLiteral("Password has been reset successfully."), MsgInformation,
+                                         QStringLiteral("Success")};
+inline const ShownMessage kLoggedIn{QStringLiteral("Login successful!"), MsgInformation, QStringLiteral("Success")};
+inline const ShownMessage kCancelled{QStringLiteral("success"), MsgPlain, appTitle()};
 
 // Fills the booking screen (loading it if need be) without pressing "Next".
 inline void fillBooking(const QString& name, int service, const QString& age, const QString& contact)
@@ -34,49 +41,31 @@ inline void fillBooking(const QString& name, int service, const QString& age, co
     test::type(booking, "Text3", contact);
 }
 
-// The recovery code a "Recovery Code" box showed, or an empty text.
-inline QString recoveryCodeIn(const QList<ShownMessage>& messages)
-{
-    static const QRegularExpression code(QStringLiteral("[A-Z0-9]{4}(-[A-Z0-9]{4}){3}"));
-    for (const ShownMessage& message : messages) {
-        if (message.title == u"Recovery Code")
-            return code.match(message.text).captured(0);
-    }
-    return {};
-}
-
 // Every row of the three tables, in storage order, one text per row: what a
 // test compares before and after to see that nothing else changed.
 inline QStringList tableRows(const data::Location& location)
 {
-    RawDb db(location);
-    QStringList rows;
-    const QStringList selects{
-        QStringLiteral(
-            "SELECT 'users', \"id\", \"username\", \"password\", \"recovery\" FROM \"users\" ORDER BY \"id\""),
-        QStringLiteral("SELECT 'Booking', \"id\", \"Name\", \"Style\", \"Age\", \"Contact\" FROM \"Booking\" ORDER BY "
-                       "\"id\""),
-        QStringLiteral("SELECT 'Payment', \"id\", \"Name\", \"Amount\", \"Card_no\" FROM \"Payment\" ORDER BY \"id\""),
-    };
-    for (const QString& select : selects) {
-        QSqlQuery query = db.run(select);
-        while (query.next()) {
-            QStringList fields;
-            for (int i = 0; i < query.record().count(); ++i)
-                fields << (query.isNull(i) ? QStringLiteral("<null>") : query.value(i).toString());
-            rows << fields.join(QChar(0x1F));
+    return test::withRawDb(location, [](test::RawDb& db) {
+        QStringList rows;
+        const QStringList selects{
+            QStringLiteral(
+                "SELECT 'users', \"id\", \"username\", \"password\", \"recovery\" FROM \"users\" ORDER BY \"id\""),
+            QStringLiteral("SELECT 'Booking', \"id\", \"Name\", \"Style\", \"Age\", \"Contact\" FROM \"Booking\" "
+                           "ORDER BY \"id\""),
+            QStringLiteral(
+                "SELECT 'Payment', \"id\", \"Name\", \"Amount\", \"Card_no\" FROM \"Payment\" ORDER BY \"id\""),
+        };
+        for (const QString& select : selects) {
+            QSqlQuery query = db.run(select);
+            while (query.next()) {
+                QStringList fields;
+                for (int i = 0; i < query.record().count(); ++i)
+                    fields << (query.isNull(i) ? QStringLiteral("<null>") : query.value(i).toString());
+                rows << fields.join(QChar(0x1F));
+            }
         }
-    }
-    return rows;
-}
-
-inline bool showed(const QList<ShownMessage>& messages, const QString& text, const QString& title)
-{
-    for (const ShownMessage& message : messages) {
-        if (message.text == text && message.title == title)
-            return true;
-    }
-    return false;
+        return rows;
+    });
 }
 
 } // namespace salon::reliability

@@ -5,8 +5,8 @@
 
 #include "data/salon_db.h"
 #include "data/settings.h"
-#include "tests/reliability/raw_db.h"
 #include "tests/reliability/rows.h"
+#include "tests/support/raw_db.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -16,6 +16,7 @@
 
 using namespace salon;
 using namespace salon::reliability;
+using salon::test::RawDb;
 
 namespace {
 

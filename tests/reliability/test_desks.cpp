@@ -5,8 +5,8 @@
 // PostgreSQL.
 
 #include "data/settings.h"
-#include "tests/reliability/raw_db.h"
 #include "tests/reliability/rows.h"
+#include "tests/support/raw_db.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -18,6 +18,7 @@
 
 using namespace salon;
 using namespace salon::reliability;
+using salon::test::RawDb;
 
 namespace {
 

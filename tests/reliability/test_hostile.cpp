@@ -8,6 +8,7 @@
 #include "data/salon_db.h"
 #include "runtime/text.h"
 #include "tests/reliability/screen_steps.h"
+#include "tests/support/text.h"
 
 using namespace salon;
 using namespace salon::test;
@@ -85,28 +86,26 @@ void HostileTest::bookingPaymentSearchCancel()
     QFETCH(QString, text);
     const data::Location where = data::location();
     const QStringList before = tableRows(where);
-    QList<ShownMessage> shown;
 
     // Booking: the text as the customer's name and contact.
     fillBooking(text, 3, QStringLiteral("42"), text);
     QCOMPARE(textOf(form<Form11>(), "Text1"), text); // the box takes it as typed
     click(form<Form11>(), "Command1");
-    QVERIFY(showed(app->recorder.take(), QStringLiteral("Success"), QStringLiteral("Record Saved")));
+    EXPECT_BOXES(app->recorder, kBookingStored);
     QVERIFY(form<Form12>().isLoaded());
 
     // Payment: the text as the name on the card and as the card number.
     type(form<Form12>(), "Text1", text);
     type(form<Form12>(), "Text2", text);
     click(form<Form12>(), "Command4");
-    QVERIFY(showed(app->recorder.take(), QStringLiteral("Success"), QStringLiteral("Booking Saved")));
+    EXPECT_BOXES(app->recorder, kPaymentStored);
 
     // Stored exactly: one new booking and one new payment, nothing else.
     QStringList after = tableRows(where);
     QCOMPARE(after.size(), before.size() + 2);
     for (const QString& row : before)
         QVERIFY2(after.contains(row), "an earlier row changed");
-    {
-        RawDb db(where);
+    withRawDb(where, [&](RawDb& db) {
         QSqlQuery booking = db.run(
             QStringLiteral("SELECT \"Name\", \"Style\", \"Age\", \"Contact\" FROM \"Booking\" ORDER BY \"id\" DESC"));
         QVERIFY(booking.next());
@@ -120,17 +119,16 @@ void HostileTest::bookingPaymentSearchCancel()
         QCOMPARE(payment.value(0).toString(), text);
         QCOMPARE(payment.value(1).toString(), QStringLiteral("380"));
         QCOMPARE(payment.value(2).toString(), data::maskCardNumber(text));
-    }
+    });
 
     // Search: found by exactly this text, and the decoys are not what it shows.
     Form9& search = form<Form9>();
     search.Show();
     type(search, "Text1", text);
     click(search, "Command1");
-    shown = app->recorder.take();
-    QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).text.left(200)));
-    QCOMPARE(search.label("Label13").text(), text);
-    QCOMPARE(search.label("Label18").text(), text);
+    EXPECT_BOXES(app->recorder);
+    QCOMPARE(find<Label>(search, "Label13").text(), text);
+    QCOMPARE(find<Label>(search, "Label18").text(), text);
 
     // Cancellation: deletes this booking and no decoy.
     Form10& cancel = form<Form10>();
@@ -138,7 +136,7 @@ void HostileTest::bookingPaymentSearchCancel()
     type(cancel, "Text1", text);
     app->recorder.answer(true);
     click(cancel, "Command1");
-    QVERIFY(showed(app->recorder.take(), QStringLiteral("success"), kAppTitle));
+    EXPECT_BOXES(app->recorder, kCancelled);
     after = tableRows(where);
     QCOMPARE(after.size(), before.size() + 1); // the payment stays
     for (const QString& row : before)
@@ -147,7 +145,7 @@ void HostileTest::bookingPaymentSearchCancel()
     // Searched again, it is gone.
     type(search, "Text1", text);
     click(search, "Command1");
-    QVERIFY(showed(app->recorder.take(), QStringLiteral("No data found for customer  ") + text, kAppTitle));
+    EXPECT_BOXES(app->recorder, {QStringLiteral("No data found for customer  ") + text, MsgPlain, appTitle()});
     QCOMPARE(app->exitCode, std::nullopt);
 }
 
@@ -172,25 +170,25 @@ void HostileTest::signupLoginReset()
     type(signup, "Text1", text);
     type(signup, "Text2", text);
     click(signup, "Command1");
-    QList<ShownMessage> shown = app->recorder.take();
     if (trimmed.isEmpty()) {
-        QVERIFY(showed(shown, QStringLiteral("All fields must be filled"), QStringLiteral("Input Required")));
+        EXPECT_BOXES(app->recorder,
+                     {QStringLiteral("All fields must be filled"), MsgWarning, QStringLiteral("Input Required")});
         QCOMPARE(textOf(signup, "Text1"), text);
         QCOMPARE(tableRows(where), before);
         return;
     }
-    QVERIFY(showed(shown, QStringLiteral("Success"), QStringLiteral("Record Saved")));
-    const QString code = recoveryCodeIn(shown);
-    QVERIFY(!code.isEmpty());
+    QList<ShownMessage> shown = app->recorder.take();
+    QVERIFY2(shown.size() == 2 && shown[0] == kSignedUp, qPrintable(describe(shown)));
+    const QString code = recoveryCodeIn(shown[1]);
+    QVERIFY2(!code.isEmpty(), qPrintable(shown[1].text));
     QStringList after = tableRows(where);
     QCOMPARE(after.size(), before.size() + 1);
     for (const QString& row : before)
         QVERIFY2(after.contains(row), "an earlier row changed");
-    {
-        RawDb db(where);
-        QCOMPARE(db.value(QStringLiteral("SELECT COUNT(*) FROM \"users\" WHERE \"username\" = ?"), {trimmed}).toInt(),
-                 1);
-    }
+    const QVariant accounts = withRawDb(where, [&](RawDb& db) {
+        return db.value(QStringLiteral("SELECT COUNT(*) FROM \"users\" WHERE \"username\" = ?"), {trimmed});
+    });
+    QCOMPARE(accounts.toInt(), 1);
 
     // Login with exactly that pair.
     Form3& login = form<Form3>();
@@ -198,7 +196,7 @@ void HostileTest::signupLoginReset()
     type(login, "Text1", text);
     type(login, "Text2", text);
     click(login, "Command1");
-    QVERIFY(showed(app->recorder.take(), QStringLiteral("Login successful!"), QStringLiteral("Success")));
+    EXPECT_BOXES(app->recorder, kLoggedIn);
 
     // Reset with the code to a new password built from the same text.
     const QString reversed = QStringLiteral("new ") + trimmed;
@@ -208,13 +206,14 @@ void HostileTest::signupLoginReset()
     type(reset, "Text2", reversed);
     type(reset, "Text3", code);
     click(reset, "Command2");
-    QVERIFY(showed(app->recorder.take(), QStringLiteral("Password has been reset successfully."),
-                   QStringLiteral("Success")));
+    shown = app->recorder.take();
+    QVERIFY2(shown.size() == 2 && shown[0] == kPasswordReset && !recoveryCodeIn(shown[1]).isEmpty(),
+             qPrintable(describe(shown)));
     login.Show();
     type(login, "Text1", text);
     type(login, "Text2", reversed);
     click(login, "Command1");
-    QVERIFY(showed(app->recorder.take(), QStringLiteral("Login successful!"), QStringLiteral("Success")));
+    EXPECT_BOXES(app->recorder, kLoggedIn);
 
     // Only this account changed.
     after = tableRows(where);

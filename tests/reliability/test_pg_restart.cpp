@@ -1,7 +1,8 @@
-// The PostgreSQL server stopped while the booking screen is in use, then
-// started again: the click in between is reported and keeps what was typed, the
-// application keeps running, and the same click succeeds once the server is
-// back (the connection kept from before the stop is replaced, not reused).
+// The PostgreSQL server restarted while the booking screen is in use. Between
+// two clicks: the connection kept from the first is dead, and the second
+// goes through on a fresh one without the desk noticing. While it is down: the
+// click is reported and keeps what was typed, the application keeps running,
+// and the same click succeeds once the server is back.
 // Runs its own throw-away server, so stopping it disturbs no other test.
 
 #include "data/salon_db.h"
@@ -118,7 +119,15 @@ void PgRestartTest::serverStoppedThenStarted()
     // One booking while the server runs: the connection is kept for the next.
     fillBooking(QStringLiteral("First Customer"), 0, QStringLiteral("30"), QStringLiteral("555-0100"));
     click(form<Form11>(), "Command1");
-    QCOMPARE(app.recorder.take().value(0).title, QStringLiteral("Record Saved"));
+    EXPECT_BOXES(app.recorder, kBookingStored);
+    closeOnly(form<Form12>());
+
+    // Restarted between two clicks: the kept connection is replaced unnoticed.
+    QVERIFY(cluster.stop());
+    QVERIFY(cluster.start());
+    fillBooking(QStringLiteral("Returning Customer"), 1, QStringLiteral("52"), QStringLiteral("555-0150"));
+    click(form<Form11>(), "Command1");
+    EXPECT_BOXES(app.recorder, kBookingStored);
     closeOnly(form<Form12>());
 
     // The server goes away: booking and search say so, and keep the screen.
@@ -126,9 +135,7 @@ void PgRestartTest::serverStoppedThenStarted()
     fillBooking(QStringLiteral("Second Customer"), 2, QStringLiteral("41"), QStringLiteral("555-0200"));
     click(form<Form11>(), "Command1");
     QList<ShownMessage> shown = app.recorder.take();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].title, QStringLiteral("Database Error"));
-    QVERIFY2(shown[0].text.startsWith(QStringLiteral("Error connecting to the database: ")), qPrintable(shown[0].text));
+    QVERIFY2(shown.size() == 1 && isDatabaseErrorBox(shown[0]), qPrintable(describe(shown)));
     QCOMPARE(textOf(form<Form11>(), "Text1"), QStringLiteral("Second Customer"));
     QCOMPARE(textOf(form<Form11>(), "Text2"), QStringLiteral("41"));
     QCOMPARE(textOf(form<Form11>(), "Text3"), QStringLiteral("555-0200"));
@@ -139,23 +146,23 @@ void PgRestartTest::serverStoppedThenStarted()
     type(search, "Text1", QStringLiteral("First Customer"));
     click(search, "Command1");
     shown = app.recorder.take();
-    QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown[0].text.startsWith(QStringLiteral("An error occurred: ")), qPrintable(shown[0].text));
+    QVERIFY2(shown.size() == 1 && shown[0].text.startsWith(QStringLiteral("An error occurred: ")) &&
+                 shown[0].style == MsgPlain && shown[0].title == appTitle(),
+             qPrintable(describe(shown)));
     QCOMPARE(app.exitCode, std::nullopt);
 
-    // Back again: the same clicks succeed, and only the one booking was added.
+    // Back again: the same clicks succeed, and each booking is stored once.
     QVERIFY(cluster.start());
     click(form<Form11>(), "Command1");
-    QCOMPARE(app.recorder.take().value(0).title, QStringLiteral("Record Saved"));
+    EXPECT_BOXES(app.recorder, kBookingStored);
     click(search, "Command1");
-    QVERIFY(app.recorder.take().isEmpty());
-    QCOMPARE(search.label("Label13").text(), QStringLiteral("First Customer"));
-    try {
-        RawDb db(data::location());
-        QCOMPARE(db.value(QStringLiteral("SELECT COUNT(*) FROM \"Booking\"")).toInt(), 2);
-    } catch (const std::exception& error) {
-        QFAIL(error.what());
-    }
+    EXPECT_BOXES(app.recorder);
+    QCOMPARE(find<Label>(search, "Label13").text(), QStringLiteral("First Customer"));
+    const QVariantList names = withRawDb(data::location(), [](RawDb& db) {
+        return db.column(QStringLiteral("SELECT \"Name\" FROM \"Booking\" ORDER BY \"id\""));
+    });
+    QCOMPARE(names, (QVariantList{QStringLiteral("First Customer"), QStringLiteral("Returning Customer"),
+                                  QStringLiteral("Second Customer")}));
     QCOMPARE(app.exitCode, std::nullopt);
 }
 

@@ -9,15 +9,19 @@
 #include "screens/shell/home_screen.h"
 #include "tests/support/test_support.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
-
 using namespace salon;
 using namespace salon::test;
 
 namespace {
 
 const QString kNotFound = QStringLiteral("No data found for customer  ");
+const ShownMessage kCancelled{QStringLiteral("success"), MsgPlain, appTitle()};
+
+// The box that says nothing is stored under `name`.
+ShownMessage notFound(const QString& name)
+{
+    return {kNotFound + name, MsgPlain, appTitle()};
+}
 
 // The four value labels of the search screen, in the order Name, Style, Age,
 // Contact.
@@ -46,19 +50,10 @@ void cancel(const QString& name)
 void insertRawBooking(const AppFixture& app, const QString& name, const QString& style)
 {
     data::ensureSchema();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        db.setDatabaseName(app.databasePath());
-        QVERIFY(db.open());
-        QSqlQuery insert(db);
-        QVERIFY(insert.prepare(
-            QStringLiteral("INSERT INTO Booking (Name, name_key, Style, Age, Contact) VALUES (?, ?, ?, NULL, NULL)")));
-        insert.addBindValue(name);
-        insert.addBindValue(data::customerNameKey(name));
-        insert.addBindValue(style);
-        QVERIFY(insert.exec());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+    withRawDb(app.databaseLocation(), [&](RawDb& db) {
+        db.run(QStringLiteral("INSERT INTO Booking (Name, name_key, Style, Age, Contact) VALUES (?, ?, ?, NULL, NULL)"),
+               {name, data::customerNameKey(name), style});
+    });
 }
 
 } // namespace
@@ -96,7 +91,7 @@ void SearchTest::searchShowsFirstBookingAndKeepsItWhenNothingFound()
     QCOMPARE(shownBooking(screen), QStringList(4, QString())); // opens empty
 
     search(QStringLiteral("Arjun Mehta"));
-    QVERIFY(app.recorder.messages.isEmpty());
+    EXPECT_BOXES(app.recorder);
     const QStringList first{"Arjun Mehta", "Haircut", "25", "07700 900123"};
     QCOMPARE(shownBooking(screen), first);
     // The contact shows beside the "Amount" caption; the other labels stay empty.
@@ -111,11 +106,7 @@ void SearchTest::searchShowsFirstBookingAndKeepsItWhenNothingFound()
     }
 
     search(QStringLiteral("Nobody"));
-    const QList<ShownMessage> shown = app.recorder.take();
-    QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.front().text, kNotFound + "Nobody");
-    QCOMPARE(shown.front().style, int(MsgPlain));
-    QCOMPARE(shown.front().title, appTitle());
+    EXPECT_BOXES(app.recorder, notFound(QStringLiteral("Nobody")));
     QCOMPARE(shownBooking(screen), first);
     QCOMPARE(textOf(screen, "Text1"), QStringLiteral("Nobody"));
 }
@@ -166,11 +157,10 @@ void SearchTest::searchComparesNameWithoutLetterCase()
     search(typed);
 
     if (found) {
-        QVERIFY(app.recorder.messages.isEmpty());
+        EXPECT_BOXES(app.recorder);
         QCOMPARE(shownBooking(form<Form9>()), (QStringList{stored, "Haircut", "30", "123"}));
     } else {
-        QCOMPARE(app.recorder.messages.size(), 1);
-        QCOMPARE(app.recorder.messages.front().text, kNotFound + typed);
+        EXPECT_BOXES(app.recorder, notFound(typed));
         QCOMPARE(shownBooking(form<Form9>()), QStringList(4, QString()));
     }
     QVERIFY(data::findFirstBooking(stored).has_value()); // the search changes nothing
@@ -185,7 +175,7 @@ void SearchTest::searchShowsFieldWithoutValueAsEmpty()
 
     search(QStringLiteral("Full"));
     search(QStringLiteral("Partial"));
-    QVERIFY(app.recorder.messages.isEmpty());
+    EXPECT_BOXES(app.recorder);
     QCOMPARE(shownBooking(form<Form9>()), (QStringList{"Partial", "Beard Trim", "", ""}));
 }
 
@@ -199,8 +189,9 @@ void SearchTest::searchReportsDatabaseFailureAndCarriesOn()
 
     app.breakDatabase();
     search(QStringLiteral("Arjun"));
-    QCOMPARE(app.recorder.messages.size(), 1);
-    const ShownMessage shown = app.recorder.messages.front();
+    const QList<ShownMessage> boxes = app.recorder.take();
+    QCOMPARE(boxes.size(), 1);
+    const ShownMessage& shown = boxes.front();
     QVERIFY2(shown.text.startsWith(QStringLiteral("An error occurred: ")), qPrintable(shown.text));
     QVERIFY(shown.text.size() > QStringLiteral("An error occurred: ").size()); // with the description
     QCOMPARE(shown.style, int(MsgPlain));
@@ -365,10 +356,10 @@ void SearchTest::cancelComparesNameWithoutLetterCase()
     QCOMPARE(shown.style, int(MsgPlain));
     QCOMPARE(shown.title, appTitle());
     if (deleted) {
-        QCOMPARE(shown.text, QStringLiteral("success"));
+        EXPECT_BOXES(app.recorder, kCancelled);
         QCOMPARE(textOf(form<Form10>(), "Text1"), QString());
     } else {
-        QCOMPARE(shown.text, kNotFound + typed);
+        EXPECT_BOXES(app.recorder, notFound(typed));
         QCOMPARE(textOf(form<Form10>(), "Text1"), typed); // kept for mending
     }
     QCOMPARE(data::findFirstBooking(stored).has_value(), !deleted);
@@ -381,11 +372,8 @@ void SearchTest::cancelRefusesEmptyNameWithoutTouchingDatabase()
     form<Form10>().Show();
     cancel(QString());
 
-    QCOMPARE(app.recorder.messages.size(), 1);
-    const ShownMessage shown = app.recorder.messages.front();
-    QCOMPARE(shown.text, QStringLiteral("Enter customer name  !!!!"));
-    QCOMPARE(shown.style, int(MsgWarning));
-    QCOMPARE(shown.title, QStringLiteral("Input Required"));
+    EXPECT_BOXES(app.recorder,
+                 {QStringLiteral("Enter customer name  !!!!"), MsgWarning, QStringLiteral("Input Required")});
     QCOMPARE(loadedForms(), QStringList{"Form10"});
 }
 
@@ -397,11 +385,8 @@ void SearchTest::cancelReportsDatabaseFailureAndKeepsName()
 
     app.breakDatabase();
     cancel(QStringLiteral("Arjun"));
-    QCOMPARE(app.recorder.messages.size(), 1);
-    const ShownMessage shown = app.recorder.take().front();
-    QVERIFY2(shown.text.startsWith(QStringLiteral("Error connecting to the database: ")), qPrintable(shown.text));
-    QCOMPARE(shown.style, int(MsgError));
-    QCOMPARE(shown.title, QStringLiteral("Database Error"));
+    const QList<ShownMessage> shown = app.recorder.take();
+    QVERIFY2(shown.size() == 1 && isDatabaseErrorBox(shown[0]), qPrintable(describe(shown)));
     QVERIFY(!app.exitCode);
     QCOMPARE(textOf(form<Form10>(), "Text1"), QStringLiteral("Arjun"));
 
@@ -463,7 +448,7 @@ void SearchTest::homeLinksOpenScreensAndBackReturns()
     // Shown again, the screen is loaded afresh.
     click(form<Form2>(), link.toLatin1().constData());
     QCOMPARE(textOf(*Screens::instance().loadedScreens().front(), "Text1"), QString());
-    QVERIFY(app.recorder.messages.isEmpty());
+    EXPECT_BOXES(app.recorder);
 }
 
 SALON_TEST_MAIN(SearchTest)

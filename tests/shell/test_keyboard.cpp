@@ -1,40 +1,15 @@
 // The keyboard: Enter in a form's last box presses its main button, and a
 // focused button pressed with Enter or Space does what a click does.
 
-#include "screens/accounts/login_screen.h"
-#include "screens/accounts/reset_screen.h"
-#include "screens/accounts/signup_screen.h"
-#include "screens/bookings/booking_screen.h"
-#include "screens/bookings/cancel_screen.h"
-#include "screens/bookings/payment_screen.h"
-#include "screens/bookings/search_screen.h"
+#include "runtime/salon.h"
 #include "tests/support/test_support.h"
-
-#include <functional>
-#include <map>
 
 using namespace salon;
 using namespace salon::test;
 
 namespace {
 
-// Every screen here answers an empty form with a message, which shows that
-// its main button was pressed.
-Screen& showScreen(const QString& name)
-{
-    static const std::map<QString, std::function<Screen&()>> screens = {
-        {QStringLiteral("Form3"), []() -> Screen& { return form<Form3>(); }},
-        {QStringLiteral("Form4"), []() -> Screen& { return form<Form4>(); }},
-        {QStringLiteral("Form5"), []() -> Screen& { return form<Form5>(); }},
-        {QStringLiteral("Form9"), []() -> Screen& { return form<Form9>(); }},
-        {QStringLiteral("Form10"), []() -> Screen& { return form<Form10>(); }},
-        {QStringLiteral("Form11"), []() -> Screen& { return form<Form11>(); }},
-        {QStringLiteral("Form12"), []() -> Screen& { return form<Form12>(); }},
-    };
-    Screen& screen = screens.at(name)();
-    screen.Show();
-    return screen;
-}
+const QString kInputRequired = QStringLiteral("Input Required");
 
 } // namespace
 
@@ -48,30 +23,36 @@ private slots:
     void focusedButtonPressedWithKeys();
 };
 
+// Every screen here answers an empty form with a message, which shows that
+// its main button was pressed.
 void KeyboardTest::enterInBoxPressesMainButton_data()
 {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("title");
 
     const QString bothNeeded = QStringLiteral("Please enter both username and password.");
     const QString allFields = QStringLiteral("All fields must be filled");
+    const int warning = MsgWarning;
     QTest::newRow("login, user name") << "Form3"
-                                      << "Text1" << bothNeeded;
+                                      << "Text1" << bothNeeded << warning << kInputRequired;
     QTest::newRow("login, password") << "Form3"
-                                     << "Text2" << bothNeeded;
+                                     << "Text2" << bothNeeded << warning << kInputRequired;
     QTest::newRow("sign-up") << "Form4"
-                             << "Text2" << allFields;
+                             << "Text2" << allFields << warning << kInputRequired;
     QTest::newRow("reset") << "Form5"
-                           << "Text3" << allFields;
+                           << "Text3" << allFields << warning << kInputRequired;
     QTest::newRow("booking") << "Form11"
-                             << "Text3" << allFields;
+                             << "Text3" << allFields << warning << kInputRequired;
     QTest::newRow("payment") << "Form12"
-                             << "Text2" << allFields;
+                             << "Text2" << allFields << warning << kInputRequired;
     QTest::newRow("search") << "Form9"
-                            << "Text1" << QStringLiteral("No data found for customer  ");
+                            << "Text1" << QStringLiteral("No data found for customer  ") << int(MsgPlain) << appTitle();
     QTest::newRow("cancellation") << "Form10"
-                                  << "Text1" << QStringLiteral("Enter customer name  !!!!");
+                                  << "Text1" << QStringLiteral("Enter customer name  !!!!") << warning
+                                  << kInputRequired;
 }
 
 void KeyboardTest::enterInBoxPressesMainButton()
@@ -79,13 +60,14 @@ void KeyboardTest::enterInBoxPressesMainButton()
     QFETCH(QString, screen);
     QFETCH(QString, box);
     QFETCH(QString, message);
+    QFETCH(int, style);
+    QFETCH(QString, title);
 
     AppFixture app;
     Screen& shown = showScreen(screen);
     QTest::keyClick(&find(shown, box.toLatin1().constData()), Qt::Key_Return);
 
-    QCOMPARE(app.recorder.messages.size(), 1);
-    QCOMPARE(app.recorder.messages.front().text, message);
+    EXPECT_BOXES(app.recorder, {message, style, title});
 }
 
 void KeyboardTest::focusedButtonPressedWithKeys_data()
@@ -102,8 +84,8 @@ void KeyboardTest::focusedButtonPressedWithKeys()
     AppFixture app;
     Screen& login = showScreen(QStringLiteral("Form3"));
     QTest::keyClick(&find(login, "Command1"), Qt::Key(key));
-    QCOMPARE(app.recorder.messages.size(), 1);
-    QCOMPARE(app.recorder.messages.front().title, QStringLiteral("Input Required"));
+    EXPECT_BOXES(app.recorder,
+                 {QStringLiteral("Please enter both username and password."), MsgWarning, kInputRequired});
 }
 
 SALON_TEST_MAIN(KeyboardTest)

@@ -1,11 +1,13 @@
 // The application shell: the splash screen's timeline, screen switching and
-// the default instances, the uncaught-error path, the home screen and the
-// information pages.
+// the default instances, the uncaught-error path (and how it differs from a
+// database failure), the home screen and the information pages.
 
+#include "data/salon_db.h"
 #include "runtime/error.h"
 #include "runtime/runtime.h"
 #include "runtime/salon.h"
 #include "screens/accounts/login_screen.h"
+#include "screens/common/with_database.h"
 #include "screens/info/about_page.h"
 #include "screens/info/contact_page.h"
 #include "screens/info/service_page.h"
@@ -61,6 +63,8 @@ private slots:
     void homeLoginLinkDoesNothing();
     void defaultInstanceKeepsItsFieldsAcrossUnload();
     void uncaughtErrorEndsApplicationAfterMessage();
+    void programmingFaultBesideDataCallIsNoDatabaseError_data();
+    void programmingFaultBesideDataCallIsNoDatabaseError();
     void applicationEndsOnlyWhenNoScreenIsLoaded();
     void contactPageShowsTheSalonsDetails();
     void layoutUsesFifteenTwipsPerPixel();
@@ -89,7 +93,7 @@ void ShellTest::splashCountsToHundredThenOpensLogin()
     QVERIFY(!splash.isLoaded());
     QCOMPARE(loadedForms(), QStringList{"Form3"});
     QVERIFY(form<Form3>().window()->isMaximized());
-    QVERIFY(app.recorder.messages.isEmpty());
+    EXPECT_BOXES(app.recorder);
     QVERIFY(!app.allClosed);
 }
 
@@ -158,7 +162,7 @@ void ShellTest::homeLinksOpenPagesAndBackReturns()
     click(backLink);
     QCOMPARE(loadedForms(), QStringList{"Form2"});
     QVERIFY(form<Form2>().window()->isMaximized());
-    QVERIFY(app.recorder.messages.isEmpty());
+    EXPECT_BOXES(app.recorder);
     settle();
     QVERIFY(!app.allClosed);
 }
@@ -172,7 +176,7 @@ void ShellTest::homeLoginLinkDoesNothing()
     settle();
     QCOMPARE(loadedForms(), QStringList{"Form2"});
     QCOMPARE(form<Form2>().window(), window);
-    QVERIFY(app.recorder.messages.isEmpty());
+    EXPECT_BOXES(app.recorder);
 }
 
 void ShellTest::defaultInstanceKeepsItsFieldsAcrossUnload()
@@ -214,17 +218,62 @@ void ShellTest::uncaughtErrorEndsApplicationAfterMessage()
 
     click(probe, "Command1");
     QCOMPARE(runs, 1);
-    QCOMPARE(app.recorder.messages.size(), 1);
-    const ShownMessage shown = app.recorder.messages.front();
-    QCOMPARE(shown.style, int(MsgError));
-    QCOMPARE(shown.title, appTitle());
-    QVERIFY(shown.text.contains(QStringLiteral("3704")));
-    QVERIFY(shown.text.contains(QStringLiteral("Operation is not allowed when the object is closed.")));
+    EXPECT_BOXES(app.recorder, {QStringLiteral("Run-time error '3704':\n\nOperation is not allowed when the object is "
+                                               "closed."),
+                                MsgError, appTitle()});
     QCOMPARE(app.exitCode, std::optional<int>(runtime::kUncaughtErrorExitCode));
 
     // The application has ended: no further handler runs.
     click(probe, "Command1");
     QCOMPARE(runs, 1);
+}
+
+void ShellTest::programmingFaultBesideDataCallIsNoDatabaseError_data()
+{
+    // Where the handler looks up a control its screen does not have.
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("lookup inside the data call") << "inside";
+    QTest::newRow("lookup after the data call") << "after";
+    QTest::newRow("no lookup, database unreachable") << "database";
+}
+
+// A handler that stores a booking through withDatabase and then reaches for a
+// control that is not there: that is a fault of the program, reported as a
+// run-time error that ends the application, never as "Database Error" (which
+// only a database failure shows, the screen carrying on).
+void ShellTest::programmingFaultBesideDataCallIsNoDatabaseError()
+{
+    QFETCH(QString, fault);
+    AppFixture app;
+    ProbeScreen& probe = form<ProbeScreen>();
+    probe.Show();
+    bool carriedOn = false;
+    probe.onPress = [&] {
+        withDatabase([&] {
+            data::addBooking(QStringLiteral("Probe"), QStringLiteral("Haircut"), 30, QStringLiteral("555-0100"));
+            if (fault == u"inside")
+                probe.textBox("Nope");
+        });
+        if (fault == u"after")
+            probe.textBox("Nope");
+        carriedOn = true;
+    };
+    if (fault == u"database")
+        app.breakDatabase();
+
+    click(probe, "Command1");
+    if (fault == u"database") {
+        const QList<ShownMessage> shown = app.recorder.take();
+        QVERIFY2(shown.size() == 1 && isDatabaseErrorBox(shown[0]), qPrintable(describe(shown)));
+        QVERIFY(carriedOn);
+        QCOMPARE(app.exitCode, std::nullopt);
+        return;
+    }
+    EXPECT_BOXES(app.recorder,
+                 {QStringLiteral("Run-time error '424':\n\nObject required: Nope"), MsgError, appTitle()});
+    QVERIFY(!carriedOn);
+    QCOMPARE(app.exitCode, std::optional<int>(runtime::kUncaughtErrorExitCode));
+    QCOMPARE(runtime::kUncaughtErrorExitCode, 1);
 }
 
 void ShellTest::applicationEndsOnlyWhenNoScreenIsLoaded()

@@ -2,22 +2,37 @@
 
 #include "data/settings.h"
 #include "runtime/runtime.h"
+#include "screens/accounts/login_screen.h"
+#include "screens/accounts/reset_screen.h"
+#include "screens/accounts/signup_screen.h"
+#include "screens/bookings/booking_screen.h"
+#include "screens/bookings/cancel_screen.h"
+#include "screens/bookings/payment_screen.h"
+#include "screens/bookings/search_screen.h"
+#include "screens/info/about_page.h"
+#include "screens/info/contact_page.h"
+#include "screens/info/service_page.h"
+#include "screens/shell/home_screen.h"
+#include "screens/shell/splash_screen.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QRegularExpression>
+
+#include <map>
 
 namespace salon::test {
 
 void MessageRecorder::show(const ShownMessage& message)
 {
-    messages.append(message);
+    m_shown.append(message);
     if (onShow)
         onShow(message);
 }
 
 bool MessageRecorder::ask(const ShownMessage& question)
 {
-    messages.append(question);
+    m_shown.append(question);
     if (onShow)
         onShow(question);
     if (answers.isEmpty()) {
@@ -31,8 +46,53 @@ bool MessageRecorder::ask(const ShownMessage& question)
 QList<ShownMessage> MessageRecorder::take()
 {
     QList<ShownMessage> taken;
-    taken.swap(messages);
+    taken.swap(m_shown);
     return taken;
+}
+
+QString MessageRecorder::untakenReport() const
+{
+    return untakenBoxesReport(m_shown);
+}
+
+QString describe(const QList<ShownMessage>& boxes)
+{
+    QStringList lines;
+    for (const ShownMessage& box : boxes)
+        lines << QStringLiteral("\"%1\": %2 (style %3)").arg(box.title, box.text).arg(box.style);
+    return lines.isEmpty() ? QStringLiteral("no box") : lines.join(u'\n');
+}
+
+QString untakenBoxesReport(const QList<ShownMessage>& untaken)
+{
+    if (untaken.isEmpty())
+        return {};
+    return QStringLiteral("%1 message box(es) shown that the test did not take:\n").arg(untaken.size()) +
+           describe(untaken);
+}
+
+QString boxDifference(const QList<ShownMessage>& shown, const QList<ShownMessage>& expected)
+{
+    if (shown == expected)
+        return {};
+    return QStringLiteral("Shown:\n%1\nExpected:\n%2").arg(describe(shown), describe(expected));
+}
+
+bool isDatabaseErrorBox(const ShownMessage& box)
+{
+    const QString lead = QStringLiteral("Error connecting to the database: ");
+    return box.title == u"Database Error" && box.style == MsgError && box.text.startsWith(lead) &&
+           box.text.size() > lead.size();
+}
+
+QString recoveryCodeIn(const ShownMessage& box)
+{
+    static const QRegularExpression text(QStringLiteral(
+        "^Your recovery code is ([A-HJKMNP-Z2-9]{4}(?:-[A-HJKMNP-Z2-9]{4}){3})\\. Keep it somewhere safe: it is the "
+        "only way to reset a forgotten password\\.$"));
+    if (box.title != u"Recovery Code" || box.style != MsgInformation)
+        return {};
+    return text.match(box.text).captured(1);
 }
 
 AppFixture::AppFixture()
@@ -55,11 +115,26 @@ AppFixture::~AppFixture()
     runtime::setTerminate({});
     runtime::resetTermination();
     setMessageBoxSeam(nullptr);
+
+    // A box the test did not take is one it did not check. After an earlier
+    // failure the test stopped short of taking its boxes: they are context only.
+    const QString untaken = recorder.untakenReport();
+    if (untaken.isEmpty())
+        return;
+    if (QTest::currentTestFailed())
+        qWarning("%s", qPrintable(untaken));
+    else
+        QTest::qFail(qPrintable(untaken), __FILE__, __LINE__);
 }
 
 QString AppFixture::databasePath() const
 {
     return m_dir.filePath(QStringLiteral("Vudado.db"));
+}
+
+data::Location AppFixture::databaseLocation() const
+{
+    return data::parseLocation(databasePath());
 }
 
 void AppFixture::breakDatabase()
@@ -69,7 +144,35 @@ void AppFixture::breakDatabase()
 
 void AppFixture::repairDatabase()
 {
-    data::setLocation(data::parseLocation(databasePath()));
+    data::setLocation(databaseLocation());
+}
+
+namespace {
+
+template <class T>
+Screen& defaultInstance()
+{
+    return form<T>();
+}
+
+} // namespace
+
+Screen& showScreen(const QString& formName)
+{
+    static const std::map<QString, Screen& (*)()> screens{
+        {QStringLiteral("Form1"), defaultInstance<Form1>},   {QStringLiteral("Form2"), defaultInstance<Form2>},
+        {QStringLiteral("Form3"), defaultInstance<Form3>},   {QStringLiteral("Form4"), defaultInstance<Form4>},
+        {QStringLiteral("Form5"), defaultInstance<Form5>},   {QStringLiteral("Form6"), defaultInstance<Form6>},
+        {QStringLiteral("Form7"), defaultInstance<Form7>},   {QStringLiteral("Form8"), defaultInstance<Form8>},
+        {QStringLiteral("Form9"), defaultInstance<Form9>},   {QStringLiteral("Form10"), defaultInstance<Form10>},
+        {QStringLiteral("Form11"), defaultInstance<Form11>}, {QStringLiteral("Form12"), defaultInstance<Form12>},
+    };
+    const auto found = screens.find(formName);
+    if (found == screens.end())
+        throw std::runtime_error("no screen " + formName.toStdString());
+    Screen& screen = found->second();
+    screen.Show();
+    return screen;
 }
 
 void click(QWidget& control)
@@ -98,17 +201,6 @@ void settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-}
-
-QString repeatedText(const QString& piece, qsizetype length)
-{
-    QString text;
-    while (text.size() < length)
-        text += piece;
-    text.truncate(length);
-    if (!text.isEmpty() && text.back().isHighSurrogate())
-        text.back() = u'x';
-    return text;
 }
 
 QStringList loadedForms()

@@ -3,6 +3,7 @@
 #include "runtime/message_box.h"
 #include "runtime/runtime.h"
 #include "runtime/screen.h"
+#include "tests/support/raw_db.h"
 
 #include <QApplication>
 #include <QList>
@@ -15,29 +16,66 @@
 #include <optional>
 #include <stdexcept>
 
+namespace salon {
+
+// Boxes compare by text, style and title, so that a test can write down the
+// boxes it expects (see EXPECT_BOXES).
+inline bool operator==(const ShownMessage& a, const ShownMessage& b)
+{
+    return a.text == b.text && a.style == b.style && a.title == b.title;
+}
+
+} // namespace salon
+
 namespace salon::test {
 
 // Records every message box instead of showing it, and answers it at once:
 // OK for a message, and for a question (recorded with `question` set) the
 // next of the answers the test queued with answer(). A question with no answer
 // queued fails the test and is answered No. `onShow` runs while the box is
-// "open", so a test can look at the screens at that moment.
+// "open", so a test can look at the screens at that moment. Every box a test
+// causes must be taken and looked at: AppFixture fails the test for any box
+// still here at its end, and for an answer queued but never used.
 class MessageRecorder : public MessageBoxSeam {
 public:
     void show(const ShownMessage& message) override;
     bool ask(const ShownMessage& question) override;
     // Queues the answer to the next question: true for Yes.
     void answer(bool yes) { answers.append(yes); }
-    QList<ShownMessage> messages;
     QList<bool> answers;
     std::function<void(const ShownMessage&)> onShow;
     // The boxes shown since the last take(), and forget them.
     QList<ShownMessage> take();
+    // What untakenBoxesReport() says about the boxes not taken yet.
+    QString untakenReport() const;
+
+private:
+    QList<ShownMessage> m_shown;
 };
+
+// Boxes in one line each: "Title": text (style N).
+QString describe(const QList<ShownMessage>& boxes);
+
+// The failure a test gets for boxes it never took: names each box's title and
+// text. Empty when there are none.
+QString untakenBoxesReport(const QList<ShownMessage>& untaken);
+
+// Empty when `shown` is exactly `expected`, in order; else what differs.
+QString boxDifference(const QList<ShownMessage>& shown, const QList<ShownMessage>& expected);
+
+// Whether the box is the one a screen shows for a database failure: "Error
+// connecting to the database: " and the failure's description, titled
+// "Database Error".
+bool isDatabaseErrorBox(const ShownMessage& box);
+
+// The recovery code a "Recovery Code" box shows, or an empty text when the box
+// is not one.
+QString recoveryCodeIn(const ShownMessage& box);
 
 // One test's world: a fresh set of screens, a temporary SQLite database, the
 // message-box recorder and a record of how the application ended. Create one
-// at the start of each test function (or in init()).
+// at the start of each test function (or in init()). Its end fails the test
+// when a box was shown that the test did not take.
 class AppFixture {
 public:
     AppFixture();
@@ -47,6 +85,8 @@ public:
 
     MessageRecorder recorder;
     QString databasePath() const;
+    // This fixture's working database (for RawDb and withRawDb).
+    data::Location databaseLocation() const;
     // Points the table operations at a location that cannot work (a folder
     // that does not exist), for the database-failure paths.
     void breakDatabase();
@@ -63,7 +103,8 @@ private:
 };
 
 // Finds a control of a loaded screen by its name; throws with a message naming
-// the control and the screen when it is not there.
+// the control and the screen when it is not there. The tests' one way to reach
+// a control.
 template <class T = QWidget>
 T& find(const Screen& screen, const char* name)
 {
@@ -73,6 +114,10 @@ T& find(const Screen& screen, const char* name)
                                  (screen.window() ? "" : " (not loaded)"));
     return *found;
 }
+
+// Shows the default instance of the screen with this form name ("Form1" to
+// "Form12") and returns it.
+Screen& showScreen(const QString& formName);
 
 // Clicks a control as a person would, with the left mouse button.
 void click(QWidget& control);
@@ -84,14 +129,20 @@ QString textOf(const Screen& screen, const char* name);
 // Lets Qt finish what is pending (deferred deletions, posted events).
 void settle();
 
-// `piece` repeated to exactly `length` UTF-16 units, never ending in half of a
-// surrogate pair: a long value for the hostile-input tests.
-QString repeatedText(const QString& piece, qsizetype length);
-
 // The names of the loaded screens, in the order they were loaded.
 QStringList loadedForms();
 
 } // namespace salon::test
+
+// Takes the boxes shown since the last take() and checks that they are exactly
+// these, in order: EXPECT_BOXES(app.recorder, {text, MsgWarning, title}, ...).
+// With no box listed, checks that none was shown.
+#define EXPECT_BOXES(recorder, ...)                                                                                    \
+    do {                                                                                                               \
+        const QString boxDifference_ =                                                                                 \
+            salon::test::boxDifference((recorder).take(), QList<salon::ShownMessage>{__VA_ARGS__});                    \
+        QVERIFY2(boxDifference_.isEmpty(), qPrintable(boxDifference_));                                                \
+    } while (false)
 
 // A QTEST_MAIN that also gives the tests the application's look and keeps
 // them away from the user's data folder.
