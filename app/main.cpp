@@ -126,7 +126,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > (parser.isSet(backupOption) || parser.isSet(takingsOption) ? 1 : 0)) {
+    // --backup takes one folder; --takings reads its own day (and says what is wrong with it).
+    if (!parser.isSet(takingsOption) && positional.size() > (parser.isSet(backupOption) ? 1 : 0)) {
         err() << "Unexpected argument: " << positional.last() << Qt::endl;
         return 2;
     }

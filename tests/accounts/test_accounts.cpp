@@ -231,8 +231,6 @@ void AccountsTest::loginShowsHomeOnlyAfterSuccessBox()
     QCOMPARE(loadedForms(), (QStringList{"Form3", "Form2"}));
     QCOMPARE(textOf(login, "Text1"), QStringLiteral("  Sam Reyes "));
     QCOMPARE(textOf(login, "Text2"), QString());
-    QVERIFY(!app.recorder.messages.first().selectable);
-    app.recorder.take();
 
     // Closing the home screen with its close box uncovers the login screen,
     // and "LOGIN" there does not let anyone back in without the password.

@@ -345,7 +345,7 @@ void BookingsTest::cardNumberGroupsAreDropped()
     type(payment, "Text1", QStringLiteral("Faisal Ahmed"));
     type(payment, "Text2", typed);
     click(payment, "Command4");
-    EXPECT_ONE_MESSAGE(app.recorder, QStringLiteral("Success"), MsgPlain, QStringLiteral("Booking Saved"));
+    EXPECT_BOXES(app.recorder, {QStringLiteral("Success"), MsgPlain, QStringLiteral("Booking Saved")});
 
     const QList<PaymentRow> rows = paymentRows(app);
     QCOMPARE(rows.size(), 1);

@@ -214,8 +214,9 @@ private slots:
         addBooking(sam, QStringLiteral("second"), 2, QString());
         const QList<qint64> counted = bookingIds(sam);
         QCOMPARE(counted.size(), 2);
-        QVERIFY(counted[0] < counted[1]); // oldest first
-        QVERIFY(bookingIds(QStringLiteral("sam")).isEmpty());
+        QVERIFY(counted[0] < counted[1]);                     // oldest first
+        QCOMPARE(bookingIds(QStringLiteral("sam")), counted); // letter case aside
+        QVERIFY(bookingIds(QStringLiteral("Sam ")).isEmpty());
 
         // Booked again after the count: not among the ids, so it stays. An id
         // under another name is never deleted under this one.

@@ -160,7 +160,7 @@ void DesktopTest::linksWorkFromTheKeyboard()
     QFETCH(QString, opens);
 
     AppFixture app;
-    Screen& shown = show(screen);
+    Screen& shown = showScreen(screen);
     QWidget* window = shown.window();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -196,7 +196,7 @@ void DesktopTest::linksWorkFromTheKeyboard()
 void DesktopTest::captionWithoutActionIsNoLink()
 {
     AppFixture app;
-    Screen& home = show(QStringLiteral("Form2"));
+    Screen& home = showScreen(QStringLiteral("Form2"));
     auto& login = find<Label>(home, "Label3");
     QCOMPARE(login.text(), QStringLiteral("Login"));
     QCOMPARE(login.focusPolicy(), Qt::NoFocus);

@@ -8,8 +8,8 @@
 #include "data/desk_lock.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
-#include "tests/reliability/raw_db.h"
 #include "tests/reliability/rows.h"
+#include "tests/support/raw_db.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -32,6 +32,7 @@
 
 using namespace salon;
 using namespace salon::reliability;
+using salon::test::RawDb;
 namespace backup = salon::data::backup;
 
 namespace {
@@ -90,9 +91,9 @@ void fill(const data::Location& location, const QString& tag, int count)
         db.run(QStringLiteral("BEGIN"));
     for (int i = 0; i < count; ++i) {
         const data::Booking b = expectedBooking(tag, i);
-        db.run(
-            QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Style\", \"Age\", \"Contact\") VALUES (?, ?, ?, ?)"),
-            {b.name, b.style, *b.age, b.contact});
+        db.run(QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"name_key\", \"Style\", \"Age\", \"Contact\") "
+                              "VALUES (?, ?, ?, ?, ?)"),
+               {b.name, data::customerNameKey(b.name), b.style, *b.age, b.contact});
         const PaymentRow p = expectedPayment(tag, i);
         db.run(QStringLiteral("INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\") VALUES (?, ?, ?)"),
                {p.name, p.amount, data::maskCardNumber(p.cardNumber)});
@@ -577,19 +578,11 @@ void BackupTest::postgresRoundTrip()
     // A database of its own, so that other tests' sessions on the server do
     // not count as desks.
     const QString name = QStringLiteral("belmarro_backup_test");
-    {
-        // Not as prepared statements: PostgreSQL prepares no DROP or CREATE DATABASE.
-        QSqlDatabase server = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("server"));
-        data::configureDatabase(server, data::parseLocation(url));
-        QVERIFY2(server.open(), qPrintable(server.lastError().text()));
-        for (const QString& sql :
-             {QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name), QStringLiteral("CREATE DATABASE %1").arg(name)}) {
-            QSqlQuery query(server);
-            QVERIFY2(query.exec(sql), qPrintable(query.lastError().text()));
-        }
-        server.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("server"));
+    // Run as written, not prepared: PostgreSQL prepares no DROP or CREATE DATABASE.
+    salon::test::withRawDb(data::parseLocation(url), [&](RawDb& server) {
+        server.run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+        server.run(QStringLiteral("CREATE DATABASE %1").arg(name));
+    });
     QUrl ownUrl(url);
     ownUrl.setPath(u'/' + name);
     const data::Location pg = data::parseLocation(ownUrl.toString());
