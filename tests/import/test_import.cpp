@@ -654,8 +654,13 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE "
                                      "'sqlite_%' ORDER BY 1")),
                  (QList<QVariantList>{{QStringLiteral("Booking_Name")},
+                                      {QStringLiteral("Booking_created_at")},
+                                      {QStringLiteral("Booking_name_key")},
+                                      {QStringLiteral("Payment_booking_id")},
+                                      {QStringLiteral("Payment_created_at")},
                                       {QStringLiteral("Payment_import_id")},
-                                      {QStringLiteral("users_username")}}));
+                                      {QStringLiteral("users_username")},
+                                      {QStringLiteral("users_username_key")}}));
         bool ok = true;
         rows(QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Age\") VALUES ('Old', 40000)"), &ok);
         QVERIFY(!ok);

@@ -345,18 +345,11 @@ void SearchTest::cancelComparesNameWithoutLetterCase()
         app.recorder.answer(true);
     cancel(typed);
 
-    QList<ShownMessage> boxes = app.recorder.take();
     if (deleted) {
-        QVERIFY(!boxes.isEmpty());
-        QCOMPARE(boxes.takeFirst().text, QStringLiteral("Delete 1 booking(s) for %1?").arg(typed));
-    }
-    QCOMPARE(boxes.size(), 1);
-    const ShownMessage shown = boxes.front();
-    QVERIFY(!shown.question);
-    QCOMPARE(shown.style, int(MsgPlain));
-    QCOMPARE(shown.title, appTitle());
-    if (deleted) {
-        EXPECT_BOXES(app.recorder, kCancelled);
+        EXPECT_BOXES(app.recorder,
+                     {QStringLiteral("Delete 1 booking(s) for %1?").arg(typed), MsgQuestion,
+                      QStringLiteral("Cancel Booking")},
+                     kCancelled);
         QCOMPARE(textOf(form<Form10>(), "Text1"), QString());
     } else {
         EXPECT_BOXES(app.recorder, notFound(typed));
