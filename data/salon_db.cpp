@@ -46,8 +46,6 @@ const QString kDeleteBookings = QStringLiteral("DELETE FROM \"Booking\" WHERE \"
 const QString kSelectBookingIds =
     QStringLiteral("SELECT \"id\" FROM \"Booking\" WHERE \"name_key\" = ? ORDER BY \"id\"");
 const QString kDeleteBookingById = QStringLiteral("DELETE FROM \"Booking\" WHERE \"id\" = ? AND \"name_key\" = ?");
-const QString kCountImportedPayments =
-    QStringLiteral("SELECT COUNT(*) FROM \"Payment\" WHERE \"import_id\" IS NOT NULL");
 const QString kInsertPayment =
     QStringLiteral("INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\", \"booking_id\", \"service\", "
                    "\"desk_user\") VALUES (?, ?, ?, ?, ?, ?)");
@@ -243,12 +241,6 @@ QList<qint64> bookingIds(const QString& name)
     for (const QVariantList& row : readRows(kSelectBookingIds, {customerNameKey(name)}))
         ids.append(row.at(0).toLongLong());
     return ids;
-}
-
-qint64 importedPaymentCount()
-{
-    const auto row = readRow(kCountImportedPayments, {});
-    return row ? row->at(0).toLongLong() : 0;
 }
 
 int deleteBookings(const QString& name, const QList<qint64>& ids)

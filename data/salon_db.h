@@ -109,10 +109,6 @@ struct PaymentFor {
 void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber,
                 const PaymentFor& paymentFor = {});
 
-// How many payments brought in from the old Access file the database holds.
-// They carry no date, so no day's takings count them.
-qint64 importedPaymentCount();
-
 // Keeps the last four characters of a card number and replaces every other one
 // with "*"; four characters or fewer become all "*". Spaces and dashes that
 // stand between two digits, as people group a card number ("4111 1111 ..."),

@@ -98,6 +98,10 @@ QList<ServiceLine> serviceLines(const QList<TakingsPayment>& payments)
     return lines;
 }
 
+// Payments brought in from the old program's file: they carry no time, so no
+// day counts them; the report says how many there are.
+const QString kImportedPaymentsSql = QStringLiteral("SELECT COUNT(*) FROM \"Payment\" WHERE \"import_id\" IS NOT NULL");
+
 } // namespace
 
 QString notRecorded()
@@ -159,6 +163,9 @@ Takings takingsOf(const QDate& day)
             read.paymentList.append(std::move(payment));
         }
         payments.finish();
+        const QList<QVariantList> imported = readRows(connection, kImportedPaymentsSql, {});
+        if (!imported.isEmpty())
+            read.importedPayments = imported.front().at(0).toLongLong();
         const QList<QVariantList> bookings = readRows(connection, kBookingsSql, range);
         if (!bookings.isEmpty()) {
             read.bookings = bookings.front().at(0).toInt();
@@ -191,6 +198,10 @@ Takings takingsOf(const QDate& day)
         takings.notes << QStringLiteral("%1 of the day's payments do not record the booking they pay, so some of the "
                                         "bookings without a payment may have been paid.")
                              .arg(takings.paymentsWithoutBooking);
+    if (takings.importedPayments > 0)
+        takings.notes << QStringLiteral("The database also holds %1 payment(s) imported from the old program; they "
+                                        "have no date and are counted in no day.")
+                             .arg(takings.importedPayments);
     return takings;
 }
 

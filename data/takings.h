@@ -45,6 +45,7 @@ struct Takings {
     int bookings = 0;            // bookings stored that day
     int bookingsWithoutPayment = 0;
     int paymentsWithoutBooking = 0;    // payments that do not record the booking they pay
+    qint64 importedPayments = 0;       // payments brought from the old program: no day of their own
     QList<TakingsPayment> paymentList; // in the order they were stored
     // Sentences under the totals: each amount left out of them, and why a
     // figure may be off.

@@ -1,5 +1,6 @@
 #include "screens/takings/takings_screen.h"
 
+#include "data/backup.h"
 #include "runtime/dialogs.h"
 #include "runtime/message_box.h"
 #include "screens/common/with_database.h"
@@ -25,10 +26,21 @@ void Form13::build(Form& f)
     const FontSpec tableFont{"Calibri", 12};
     const FontSpec buttonFont{"Lucida Fax", 15.75, Semibold, true};
 
-    // Everything lies on a white panel over the background picture. The right
-    // end of the button row (from 10560) is kept free for a status line and
-    // one more button.
+    // Everything lies on a white panel over the background picture; the right
+    // end of the button row says when the data was last backed up.
     Form panel = f.frame({.name = "Frame1", .at = {480, 360, 19800, 10080}, .backColor = 0x00FFFFFF, .tabIndex = 0});
+    CommandButton* backUp = panel.button({.name = "Command4",
+                                          .caption = QStringLiteral("Back up now"),
+                                          .at = {16080, 9240, 3375, 615},
+                                          .font = buttonFont,
+                                          .backColor = 0x00C0C0C0,
+                                          .tabIndex = 17});
+    panel.label({.name = "Label14", // the last backup, or why the last one failed
+                 .at = {10560, 9180, 5400, 735},
+                 .font = {"Calibri", 11.25, Regular, true},
+                 .transparent = true,
+                 .tabIndex = 18,
+                 .alignment = Qt::AlignLeft | Qt::AlignVCenter});
     CommandButton* print = panel.button({.name = "Command1",
                                          .caption = QStringLiteral("Print"),
                                          .at = {360, 9240, 2775, 615},
@@ -128,6 +140,7 @@ void Form13::build(Form& f)
     onClick(print, [this] { Command1_Click(); });
     onClick(savePdf, [this] { Command2_Click(); });
     onClick(saveCsv, [this] { Command3_Click(); });
+    onClick(backUp, [this] { Command4_Click(); });
     onClick(home, [this] { switchTo<Form2>(*this); });
 }
 
@@ -140,6 +153,16 @@ void Form13::Load()
         day.setDate(QDate::currentDate());
     }
     DateChooser1_Change();
+    label("Label14").setText(data::backup::lastStatus().text());
+}
+
+// Back up now: a backup to every backup folder, whatever the time since the
+// last one; the line beside the button then says how it went.
+void Form13::Command4_Click()
+{
+    const data::backup::Outcome outcome = data::backup::backupNow();
+    label("Label14").setText(data::backup::lastStatus().text());
+    msgBox(outcome.message(), outcome.ok() ? MsgInformation : MsgWarning, QStringLiteral("Back up now"));
 }
 
 // Reads the chosen day's takings and shows them; a database failure is

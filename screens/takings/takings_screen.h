@@ -9,7 +9,8 @@ namespace salon {
 
 // The takings screen: one day's takings (today when it opens), chosen with a
 // date chooser: a line per service, the totals, the day's payments, and the
-// report printed or saved as PDF or CSV.
+// report printed or saved as PDF or CSV; and when the data was last backed up,
+// with a button to back it up now.
 class Form13 : public Screen {
 public:
     Form13();
@@ -23,6 +24,7 @@ private:
     void Command1_Click(); // Print
     void Command2_Click(); // Save as PDF
     void Command3_Click(); // Save as CSV
+    void Command4_Click(); // Back up now
     void show(const std::optional<data::Takings>& takings);
     // The path the user chose for the report in this format, or empty.
     QString chooseFile(const QString& title, const QString& extension, const QString& filter) const;

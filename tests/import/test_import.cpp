@@ -11,6 +11,7 @@
 #include "data/salon_db.h"
 #include "data/schema.h"
 #include "data/settings.h"
+#include "data/takings.h"
 #include "screens/accounts/login_screen.h"
 #include "tests/support/test_support.h"
 
@@ -389,7 +390,7 @@ private:
             QCOMPARE(marks.value(0).value(0).toInt(),
                      int(table == QByteArray("Booking") ? kBookings.size() : kPayments.size()));
         }
-        QCOMPARE(importedPaymentCount(), qint64(kPayments.size()));
+        QCOMPARE(takingsOf(QDate::currentDate()).importedPayments, qint64(kPayments.size()));
         QCOMPARE(findFirstBooking(QStringLiteral("José Ñúñez"))->style, QStringLiteral("Hair Spa"));
 
         // Nothing of the old file's secrets in the clear.
@@ -668,7 +669,7 @@ private slots:
         addBooking(QStringLiteral("B4"), QStringLiteral("Haircut"), 4, QStringLiteral("c"));
         QCOMPARE(rows(QStringLiteral("SELECT id, created_at IS NOT NULL FROM \"Booking\" WHERE \"Name\" = 'B4'")),
                  (QList<QVariantList>{{4, 1}}));
-        QCOMPARE(importedPaymentCount(), qint64(0));
+        QCOMPARE(takingsOf(QDate::currentDate()).importedPayments, qint64(0));
     }
 
     // --- the command line (SQLite; it shares the code above with PostgreSQL) ---
@@ -854,7 +855,7 @@ private slots:
             QCOMPARE(payment.value(0), (QVariantList{QStringLiteral("CARD HOLDER %1").arg(i % 7919), prices.at(i % 4),
                                                      maskCardNumber(card)}));
         }
-        QCOMPARE(importedPaymentCount(), qint64(50000));
+        QCOMPARE(takingsOf(QDate::currentDate()).importedPayments, qint64(50000));
         QVERIFY(logsIn(*m_app, QStringLiteral("desk199"), QStringLiteral("pass199")));
         m_app->recorder.take();
     }

@@ -15,7 +15,9 @@
 #include "tests/support/test_support.h"
 #include "tests/takings/csv_reader.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -324,6 +326,29 @@ private slots:
         click(takings, "Command3");
         QVERIFY(dialogs.titles.isEmpty());
         app->repairDatabase();
+    }
+
+    // The last backup is named under the report, and "Back up now" makes one
+    // beside the database whatever the time since the last.
+    void backUpNow()
+    {
+        qunsetenv("BELMARRO_BACKUP_DIR");
+        data::addBooking(QStringLiteral("Ali"), QStringLiteral("Haircut"), 30, QStringLiteral("1"));
+        Form13& takings = openTakings();
+        const QString before = find<Label>(takings, "Label14").text();
+        QVERIFY2(!before.startsWith(QStringLiteral("Last backup")), qPrintable(before));
+
+        click(takings, "Command4");
+        const QList<ShownMessage> shown = app->recorder.take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.front().title, QStringLiteral("Back up now"));
+        QCOMPARE(shown.front().style, int(MsgInformation));
+        const QStringList written = QDir(QFileInfo(app->databasePath()).dir().filePath(QStringLiteral("backups")))
+                                        .entryList({QStringLiteral("Vudado-*.db")}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QVERIFY2(shown.front().text.contains(written.front()), qPrintable(shown.front().text));
+        QVERIFY2(find<Label>(takings, "Label14").text().startsWith(QStringLiteral("Last backup")),
+                 qPrintable(find<Label>(takings, "Label14").text()));
     }
 };
 
