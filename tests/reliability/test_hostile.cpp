@@ -136,9 +136,10 @@ void HostileTest::bookingPaymentSearchCancel()
     type(cancel, "Text1", text);
     app->recorder.answer(true);
     click(cancel, "Command1");
-    EXPECT_BOXES(app->recorder,
-                 {QStringLiteral("Delete 1 booking(s) for %1?").arg(text), MsgQuestion, QStringLiteral("Cancel Booking")},
-                 kCancelled);
+    EXPECT_BOXES(
+        app->recorder,
+        {QStringLiteral("Delete 1 booking(s) for %1?").arg(text), MsgQuestion, QStringLiteral("Cancel Booking")},
+        kCancelled);
     after = tableRows(where);
     QCOMPARE(after.size(), before.size() + 1); // the payment stays
     for (const QString& row : before)

@@ -346,10 +346,10 @@ void SearchTest::cancelComparesNameWithoutLetterCase()
     cancel(typed);
 
     if (deleted) {
-        EXPECT_BOXES(app.recorder,
-                     {QStringLiteral("Delete 1 booking(s) for %1?").arg(typed), MsgQuestion,
-                      QStringLiteral("Cancel Booking")},
-                     kCancelled);
+        EXPECT_BOXES(
+            app.recorder,
+            {QStringLiteral("Delete 1 booking(s) for %1?").arg(typed), MsgQuestion, QStringLiteral("Cancel Booking")},
+            kCancelled);
         QCOMPARE(textOf(form<Form10>(), "Text1"), QString());
     } else {
         EXPECT_BOXES(app.recorder, notFound(typed));
