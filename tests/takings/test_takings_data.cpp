@@ -9,6 +9,7 @@
 #include "data/schema.h"
 #include "data/settings.h"
 #include "data/takings.h"
+#include "tests/support/raw_db.h"
 #include "tests/takings/csv_reader.h"
 
 #include <QCoreApplication>
@@ -22,58 +23,9 @@
 #include <ctime>
 
 using namespace salon::data;
+using salon::test::RawDb;
 
 namespace {
-
-// The test's own connection beside the data layer, to store rows as an older
-// release did and to look at what is stored. Closed again by the destructor.
-class RawDb {
-public:
-    explicit RawDb(const Location& location)
-        : m_name(QStringLiteral("takings-raw-%1").arg(++counter()))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(Dialect::of(location.kind).driver), m_name);
-        configureDatabase(db, location);
-        if (!db.open())
-            qFatal("cannot open %s: %s", qPrintable(location.display()), qPrintable(db.lastError().text()));
-    }
-    ~RawDb() { QSqlDatabase::removeDatabase(m_name); }
-    RawDb(const RawDb&) = delete;
-    RawDb& operator=(const RawDb&) = delete;
-
-    // Runs `sql`, prepared with `values` bound when there are any (PostgreSQL
-    // prepares no DDL); the query stands before its first row.
-    QSqlQuery run(const QString& sql, const QVariantList& values = {}) const
-    {
-        QSqlQuery query(QSqlDatabase::database(m_name, false));
-        bool done = false;
-        if (values.isEmpty()) {
-            done = query.exec(sql);
-        } else {
-            done = query.prepare(sql);
-            for (const QVariant& value : values)
-                query.addBindValue(value);
-            done = done && query.exec();
-        }
-        if (!done)
-            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-        return query;
-    }
-
-    QVariant value(const QString& sql, const QVariantList& values = {}) const
-    {
-        QSqlQuery query = run(sql, values);
-        return query.next() ? query.value(0) : QVariant();
-    }
-
-private:
-    static int& counter()
-    {
-        static int n = 0;
-        return n;
-    }
-    QString m_name;
-};
 
 // The tables exactly as the first release made them (schema version 1, no
 // version recorded), frozen here so that the test keeps meaning the same
