@@ -9,6 +9,7 @@
 #include "data/salon_db.h"
 #include "data/settings.h"
 #include "tests/reliability/rows.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/raw_db.h"
 
 #include <QCryptographicHash>
@@ -34,6 +35,8 @@ using namespace salon;
 using namespace salon::reliability;
 using salon::test::RawDb;
 namespace backup = salon::data::backup;
+
+using salon::test::FileSizeLimit;
 
 namespace {
 
@@ -155,31 +158,6 @@ private:
     const char* m_name;
     QByteArray m_old;
     bool m_had;
-};
-
-// Files may grow to `bytes` only: past that a write fails with EFBIG, as on a
-// full disk, while every file already there stays as it is.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "data/salon_db.h"
 #include "tests/reliability/screen_steps.h"
+#include "tests/support/file_size_limit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,8 @@
 using namespace salon;
 using namespace salon::test;
 using namespace salon::reliability;
+
+using salon::test::FileSizeLimit;
 
 namespace {
 
@@ -133,30 +136,6 @@ QMap<QString, QString> boxes(const Screen& screen)
         texts.insert(box->objectName(), box->text());
     return texts;
 }
-
-// Makes writes of this process beyond `bytes` fail, as a full disk does.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN); // EFBIG instead of death
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 } // namespace
 
