@@ -181,6 +181,11 @@ const QString kOneBarberOn = kBarberOn + QStringLiteral("WHERE \"r\".\"id\" = ?"
 const QString kSheetBarbers =
     kBarberOn + QStringLiteral("WHERE \"r\".\"active\" OR EXISTS (SELECT 1 FROM \"Booking\" AS \"b\" WHERE "
                                "\"b\".\"day\" = ? AND \"b\".\"barber_id\" = \"r\".\"id\") ORDER BY \"r\".\"id\"");
+// The stamp's part of the barbers: one more for each barber added, and for
+// each change of one.
+const QString kBarbersRevision = QStringLiteral("SELECT COUNT(*) + COALESCE(SUM(\"revision\"), 0) FROM \"barbers\"");
+// A day's stamp as dayStamp() reads it: what daySheet() counts in the rows it
+// reads.
 const QString kStamp = QStringLiteral(
     "SELECT COUNT(*), CAST(COALESCE(SUM(\"b\".\"last_change\"), 0) AS BIGINT), "
     "COALESCE(SUM(CASE WHEN EXISTS (SELECT 1 FROM \"Payment\" AS \"p\" WHERE \"p\".\"booking_id\" = \"b\".\"id\") "
@@ -238,26 +243,33 @@ struct ReadBooking {
     qint64 lastChange = 0;
 };
 
-ReadBooking readDetails(const QVariantList& row)
+// `value(i)` gives column i of the row.
+template <class Value>
+ReadBooking readDetailsOf(const Value& value)
 {
     ReadBooking read;
     BookingDetails& b = read.details;
-    b.id = row.at(0).toLongLong();
-    b.name = textOf(row.at(1));
-    b.service = textOf(row.at(2));
-    if (!row.at(3).isNull())
-        b.age = static_cast<qint16>(row.at(3).toInt());
-    b.contact = textOf(row.at(4));
-    b.day = dayOf(row.at(5));
+    b.id = value(0).toLongLong();
+    b.name = textOf(value(1));
+    b.service = textOf(value(2));
+    if (const QVariant age = value(3); !age.isNull())
+        b.age = static_cast<qint16>(age.toInt());
+    b.contact = textOf(value(4));
+    b.day = dayOf(value(5));
     if (b.hasTime())
-        b.time = {row.at(6).toInt(), row.at(7).toInt()};
-    b.barberId = idOf(row.at(8));
-    b.barber = textOf(row.at(9));
-    b.status = statusFromText(row.at(10).toString()).value_or(Status::Booked);
-    b.overbooked = row.at(11).toBool();
-    read.lastChange = row.at(12).toLongLong();
-    b.paid = row.at(13).toBool();
+        b.time = {value(6).toInt(), value(7).toInt()};
+    b.barberId = idOf(value(8));
+    b.barber = textOf(value(9));
+    b.status = statusFromText(value(10).toString()).value_or(Status::Booked);
+    b.overbooked = value(11).toBool();
+    read.lastChange = value(12).toLongLong();
+    b.paid = value(13).toBool();
     return read;
+}
+
+ReadBooking readDetails(const QVariantList& row)
+{
+    return readDetailsOf([&row](int i) { return row.at(i); });
 }
 
 QList<BookingDetails> detailsOf(const QList<QVariantList>& rows)
@@ -873,10 +885,26 @@ DaySheet daySheet(const QDate& day)
 {
     DaySheet sheet = withConnection([&](Connection& connection) {
         DaySheet read;
-        read.stamp = readStamp(connection, day);
+        // The barbers' part of the stamp before the barbers, so that a change
+        // between the two reads shows as a change at the next look.
+        const auto revision = firstRow(connection, kBarbersRevision, {});
+        read.stamp.barbers = revision ? revision->at(0).toLongLong() : 0;
         for (const QVariantList& row : readRows(connection, kSheetBarbers, {day.dayOfWeek(), dayValue(day)}))
             read.barbers.append(readSheetBarber(row));
-        read.bookings = detailsOf(readRows(connection, kSheetBookings, {dayValue(day)}));
+        // The bookings straight from the query; the stamp's part of them is
+        // counted from the very rows read.
+        read.stamp.bookings = read.stamp.changes = read.stamp.paid = 0;
+        QSqlQuery& query = connection.prepare(kSheetBookings);
+        query.bindValue(0, dayValue(day));
+        connection.exec(query);
+        while (query.next()) {
+            const ReadBooking booking = readDetailsOf([&query](int i) { return query.value(i); });
+            ++read.stamp.bookings;
+            read.stamp.changes += booking.lastChange;
+            read.stamp.paid += booking.details.paid ? 1 : 0;
+            read.bookings.append(booking.details);
+        }
+        query.finish();
         return read;
     });
     sheet.day = day;
