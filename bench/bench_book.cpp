@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -226,6 +227,20 @@ long refSheet(const std::string& path, const QDate& day)
 {
     for (int i = 0; i < runs; ++i)
         benchmark::DoNotOptimize(refSheet(path, day));
+}
+
+// The processor time `fn` takes, in milliseconds.
+template <class Fn>
+double cpuMsOf(Fn&& fn)
+{
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    const double start = now();
+    fn();
+    return now() - start;
 }
 
 // --- the fixtures --------------------------------------------------------------------
@@ -598,6 +613,16 @@ int main(int argc, char** argv)
                    sheet.oursMs < 10 ? "yes" : "NO");
     if (part("sheet")) {
         bench::ratioRow("SQLite: the day sheet's data vs the same SQL", sheetSize, sheet.oursMs, sheet.refMs, 2.0);
+        // The processor time of each, which a busy machine changes less than
+        // the time on the clock: 50 runs of each, in turns of 10.
+        double oursCpu = 0;
+        double refCpu = 0;
+        for (int turn = 0; turn < 5; ++turn) {
+            oursCpu += cpuMsOf([&] { oursSheetLoop(million.sheetDay, 10); });
+            refCpu += cpuMsOf([&] { refSheetLoop(million.path, million.sheetDay, 10); });
+        }
+        bench::ratioRow("SQLite: the day sheet's data vs the same SQL, processor time", sheetSize, oursCpu / 50,
+                        refCpu / 50, 2.0);
         // What the sheet reads every few seconds to see another desk's change.
         std::vector<double> stamps;
         for (int i = 0; i < 50; ++i)
