@@ -535,10 +535,11 @@ void twoDesks(const std::string& engine, const QString& location, const fs::path
     const bool whole = total.failures == 0 && rows == total.stored && total.other == 0;
     bench::row(engine + ": two desks storing 500 bookings each into the same 2 barbers' slots at once: overlaps stored",
                size, std::to_string(overlaps), "-", "-", "= 0", overlaps == 0 && whole ? "yes" : "NO");
-    bench::row(engine + ": the same, bookings stored (the rest refused as clashes; desk failures: " +
-                   std::to_string(total.failures) + ")",
-               size, std::to_string(total.stored) + " stored", std::to_string(total.clashes) + " refused", "-", "-",
+    bench::row(engine + ": the same, bookings stored (the rest refused as clashes)", size,
+               std::to_string(total.stored) + " stored", std::to_string(total.clashes) + " refused", "-", "-",
                whole ? "-" : "NO");
+    bench::row(engine + ": the same, database failures seen by a desk", size, std::to_string(total.failures), "-", "-",
+               "= 0", total.failures == 0 ? "yes" : "NO");
     bench::row(engine + ": the same, time of the slower desk", size, bench::fmtMs(longest), "-", "-", "-", "-");
 }
 
