@@ -1,6 +1,7 @@
 // Belmarro Salon: the front desk application. Start-up reads the command line,
 // settles where the salon's data lives and hands over to the splash screen.
 
+#include "app/account_commands.h"
 #include "data/access_import.h"
 #include "data/backup.h"
 #include "data/backup_commands.h"
@@ -117,9 +118,11 @@ int main(int argc, char* argv[])
          {&databaseOption, &recoveryOption, &backupOption, &listBackupsOption, &restoreOption, &takingsOption,
           &csvOption, &pdfOption, &importOption, &dryRunOption})
         parser.addOption(*option);
+    const salon::app::AccountCommands accountCommands;
+    accountCommands.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("DIR|DAY"),
-                                 QStringLiteral("With --backup: the folder to write it to. With --takings: the day, "
-                                                "YYYY-MM-DD."),
+                                 QStringLiteral("With --backup: the folder to write it to. With --takings or --audit: "
+                                                "the day, YYYY-MM-DD."),
                                  QStringLiteral("[DIR|DAY]"));
     if (!parser.parse(arguments)) {
         err() << parser.errorText() << Qt::endl;
@@ -127,15 +130,17 @@ int main(int argc, char* argv[])
     }
     const QStringList positional = parser.positionalArguments();
     // --backup takes one folder; --takings reads its own day (and says what is wrong with it).
-    if (!parser.isSet(takingsOption) && positional.size() > (parser.isSet(backupOption) ? 1 : 0)) {
+    if (!parser.isSet(takingsOption) && !accountCommands.takesPositional(parser) &&
+        positional.size() > (parser.isSet(backupOption) ? 1 : 0)) {
         err() << "Unexpected argument: " << positional.last() << Qt::endl;
         return 2;
     }
     if (int(parser.isSet(backupOption)) + int(parser.isSet(listBackupsOption)) + int(parser.isSet(restoreOption)) +
-            int(parser.isSet(recoveryOption)) + int(parser.isSet(takingsOption)) + int(parser.isSet(importOption)) >
+            int(parser.isSet(recoveryOption)) + int(parser.isSet(takingsOption)) + int(parser.isSet(importOption)) +
+            accountCommands.given(parser) >
         1) {
-        err() << "Give only one of --backup, --list-backups, --restore, --issue-recovery-code, --takings and "
-                 "--import-access."
+        err() << "Give only one of --backup, --list-backups, --restore, --issue-recovery-code, --takings, "
+                 "--import-access, --make-owner, --accounts and --audit."
               << Qt::endl;
         return 2;
     }
@@ -162,6 +167,8 @@ int main(int argc, char* argv[])
     try {
         salon::data::setLocation(salon::data::resolveLocation(
             parser.isSet(databaseOption) ? std::optional(parser.value(databaseOption)) : std::nullopt));
+        if (const std::optional<int> status = accountCommands.run(parser, argc, argv))
+            return *status;
         namespace backup = salon::data::backup;
         if (parser.isSet(backupOption)) {
             QCoreApplication app(argc, argv);

@@ -1,5 +1,7 @@
 #include "data/access_import.h"
 
+#include "data/accounts.h"
+#include "data/audit.h"
 #include "data/connection.h"
 #include "data/error.h"
 #include "data/password.h"
@@ -414,6 +416,10 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
 
         if (accountCount > 0)
             codes.write(options.codesFolder, path, accounts, imported);
+        audit::record(connection, audit::Event::Import, audit::signedIn(),
+                      QStringLiteral("%1: %2 account(s), %3 booking(s), %4 payment(s) (%5)")
+                          .arg(QFileInfo(path).fileName(), QString::number(accountCount), QString::number(total),
+                               QString::number(paymentTotal), audit::commandLine()));
         transaction.commit();
         codes.keep();
 
@@ -425,6 +431,7 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
                   [](const SkippedAccount& a, const SkippedAccount& b) { return a.row < b.row; });
     });
     summary.codesFile = codes.path();
+    summary.ownerMissing = !hasOwner();
     return summary;
 }
 
@@ -501,6 +508,9 @@ void printSummary(QTextStream& out, const ImportSummary& summary)
         out << "Recovery codes of the imported accounts (readable only by you; hand each person their own, then "
                "delete the file): "
             << summary.codesFile << '\n';
+    if (summary.ownerMissing)
+        out << "The salon has no owner yet (imported accounts are desk accounts): name one on this computer with "
+               "belmarro --make-owner NAME\n";
     out << "The old file " << summary.file
         << " still holds the passwords and card numbers in the clear: keep it safe or destroy it.\n";
 }

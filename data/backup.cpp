@@ -1,5 +1,6 @@
 #include "data/backup.h"
 
+#include "data/audit.h"
 #include "data/connection.h"
 #include "data/desk_lock.h"
 #include "data/schema.h"
@@ -855,6 +856,7 @@ Outcome writeEverywhere(const Location& location, const QDateTime& now, const QS
         }
     }
     record(location, now, outcome, fingerprint, primaryWritten);
+    audit::note(audit::Event::Backup, outcome.message());
     return outcome;
 }
 
@@ -1164,6 +1166,7 @@ Outcome backupTo(const Location& location, const QString& folder, const QDateTim
         removeLeftovers(location, absolute);
         Outcome outcome;
         outcome.written << writeOne(location, absolute, now);
+        audit::note(audit::Event::Backup, outcome.message());
         return outcome;
     } catch (const Fault& fault) {
         return failure(fault.why);
@@ -1295,9 +1298,14 @@ RestoreResult restore(const Location& location, const QString& file, const QDate
     const QFileInfo info(file);
     if (!info.isFile())
         return refused(QStringLiteral("there is no backup file %1").arg(native(file)));
-    if (location.kind == Location::Kind::Postgres)
-        return restorePostgres(location, info.absoluteFilePath(), now);
-    return restoreSqlite(location, info.absoluteFilePath(), now);
+    const RestoreResult result = location.kind == Location::Kind::Postgres
+                                     ? restorePostgres(location, info.absoluteFilePath(), now)
+                                     : restoreSqlite(location, info.absoluteFilePath(), now);
+    if (result.ok) {
+        forgetSchema(location); // another database now: its schema is looked at again
+        audit::note(audit::Event::Restore, result.message);
+    }
+    return result;
 }
 
 namespace {

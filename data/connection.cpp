@@ -82,6 +82,12 @@ void createPrivateFile(const Location& location)
 
 } // namespace
 
+void forgetSchema(const Location& location)
+{
+    std::lock_guard lock(g_schemaMutex);
+    g_schemaDone.remove(locationKey(location));
+}
+
 PostgresParams postgresParams(const QString& url)
 {
     const QUrl parsed(url, QUrl::StrictMode);

@@ -86,8 +86,8 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
     // take no focus; the home screen's "Login" (Label3) has no action.
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("home") << "Form2"
-                          << QStringList{"Command1", "Label2", "Label4", "Label6", "Label8", "Label7", "Command2"};
+    QTest::newRow("home") << "Form2" << QStringList{"Command1", "Label2",   "Label4",   "Label6", "Label8",
+                                                    "Label7",   "Command2", "Command3", "Label9"};
     QTest::newRow("login") << "Form3" << QStringList{"Text1", "Text2", "Command1", "Command2", "Label5"};
     QTest::newRow("sign-up") << "Form4" << QStringList{"Command2", "Text1", "Text2", "Command1"};
     QTest::newRow("password reset") << "Form5" << QStringList{"Text1", "Text2", "Text3", "Command2", "Label7"};
@@ -100,6 +100,11 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
     // The payment panel's controls in its own TabIndex order: "PAY" first,
     // then "Back", the card number and the name on the card.
     QTest::newRow("payment") << "Form12" << QStringList{"Command4", "Command3", "Text2", "Text1"};
+    // The accounts: the list, what to do with the chosen account, the idle
+    // time, the audit trail and the way home.
+    QTest::newRow("accounts") << "Form14" << QStringList{"Table1",   "Command1", "Command2", "Command3", "Command4",
+                                                         "Command5", "Text1",    "Command6", "Command7", "Label6"};
+    QTest::newRow("audit trail") << "Form15" << QStringList{"DateChooser1", "Table1", "Label3"};
 }
 
 void DesktopTest::tabOrderFollowsTheLayoutTable()
@@ -149,6 +154,10 @@ void DesktopTest::linksWorkFromTheKeyboard_data()
                                           << "Label5" << 2 << enter << "Form2";
     QTest::newRow("cancellation, Back To Home") << "Form10"
                                                 << "Label5" << 2 << space << "Form2";
+    QTest::newRow("accounts, Back To Home") << "Form14"
+                                            << "Label6" << 9 << enter << "Form2";
+    QTest::newRow("audit trail, Back To Accounts") << "Form15"
+                                                   << "Label3" << 2 << space << "Form14";
 }
 
 void DesktopTest::linksWorkFromTheKeyboard()
@@ -212,6 +221,8 @@ void DesktopTest::everyUsableControlIsNamedAsShown_data()
         const QString name = QStringLiteral("Form%1").arg(n);
         QTest::newRow(qPrintable(name)) << name;
     }
+    QTest::newRow("Form14") << "Form14";
+    QTest::newRow("Form15") << "Form15";
 }
 
 void DesktopTest::everyUsableControlIsNamedAsShown()

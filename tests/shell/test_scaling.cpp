@@ -3,6 +3,8 @@
 // The display is one screen of 1366 x 768 pixels (the commonest laptop), set
 // up before the application starts.
 
+#include "screens/accounts/accounts_screen.h"
+#include "screens/accounts/audit_screen.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
@@ -52,6 +54,8 @@ Screen& screenNamed(const QString& name)
         {QStringLiteral("Form10"), []() -> Screen& { return form<Form10>(); }},
         {QStringLiteral("Form11"), []() -> Screen& { return form<Form11>(); }},
         {QStringLiteral("Form12"), []() -> Screen& { return form<Form12>(); }},
+        {QStringLiteral("Form14"), []() -> Screen& { return form<Form14>(); }},
+        {QStringLiteral("Form15"), []() -> Screen& { return form<Form15>(); }},
     };
     return screens.at(name)();
 }
@@ -61,7 +65,7 @@ QStringList allScreens()
     QStringList names;
     for (int i = 1; i <= 12; ++i)
         names << QStringLiteral("Form%1").arg(i);
-    return names;
+    return names << QStringLiteral("Form14") << QStringLiteral("Form15");
 }
 
 // Gives a shown screen's window this client size and lets it settle.

@@ -2,6 +2,8 @@
 
 #include "data/settings.h"
 #include "runtime/runtime.h"
+#include "screens/accounts/accounts_screen.h"
+#include "screens/accounts/audit_screen.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
@@ -166,6 +168,7 @@ Screen& showScreen(const QString& formName)
         {QStringLiteral("Form7"), defaultInstance<Form7>},   {QStringLiteral("Form8"), defaultInstance<Form8>},
         {QStringLiteral("Form9"), defaultInstance<Form9>},   {QStringLiteral("Form10"), defaultInstance<Form10>},
         {QStringLiteral("Form11"), defaultInstance<Form11>}, {QStringLiteral("Form12"), defaultInstance<Form12>},
+        {QStringLiteral("Form14"), defaultInstance<Form14>}, {QStringLiteral("Form15"), defaultInstance<Form15>},
     };
     const auto found = screens.find(formName);
     if (found == screens.end())

@@ -116,7 +116,7 @@ T& find(const Screen& screen, const char* name)
 }
 
 // Shows the default instance of the screen with this form name ("Form1" to
-// "Form12") and returns it.
+// "Form12", "Form14" and "Form15") and returns it.
 Screen& showScreen(const QString& formName);
 
 // Clicks a control as a person would, with the left mouse button.

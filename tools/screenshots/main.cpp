@@ -13,11 +13,15 @@
 // and saves the whole screen, window frames and all, once each window has
 // settled: a check of what a person would see.
 
+#include "data/accounts.h"
+#include "data/audit.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
 #include "runtime/message_box.h"
 #include "runtime/runtime.h"
 #include "runtime/screen.h"
+#include "screens/accounts/accounts_screen.h"
+#include "screens/accounts/audit_screen.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
@@ -131,6 +135,19 @@ const std::vector<Shot>& shots()
              type(s, "Text1", QStringLiteral("J WHITFIELD"));
              type(s, "Text2", QStringLiteral("4929 1234 5678 9012"));
          }},
+        {"form14-accounts",
+         []() -> Screen& {
+             // The owner, a desk account that has signed in, and one disabled.
+             const auto olga = data::signUp(QStringLiteral("Olga Marsh"), QStringLiteral("pw"), QString()).account;
+             data::signUp(QStringLiteral("Dev Patel"), QStringLiteral("pw"), QString());
+             const auto sam = data::signUp(QStringLiteral("Sam Reyes"), QStringLiteral("pw"), QString()).account;
+             data::signIn(QStringLiteral("olga marsh"), QStringLiteral("pw"));
+             data::signIn(QStringLiteral("dev patel"), QStringLiteral("pw"));
+             data::setActive(sam->id, false, olga->id);
+             return form<Form14>();
+         },
+         [](Screen& s) { s.table("Table1").selectRow(1); }},
+        {"form15-audit", []() -> Screen& { return form<Form15>(); }, nullptr},
     };
     return list;
 }
