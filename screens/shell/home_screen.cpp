@@ -53,7 +53,7 @@ void Form2::build(Form& f)
                                         .font = {"Calibri", 24, Bold, true},
                                         .backColor = 0x008080FF,
                                         .tabIndex = 10});
-    Label* signOutLink = headerLink("Label9", "Sign out", {21960, 360, 1335, 495}, 11);
+    Label* signOutLink = headerLink("Label9", "Sign out", {21960, 360, 1155, 495}, 11);
     Label* service = headerLink("Label6", "Service", {13560, 360, 1215, 495}, 6);
     Label* about = headerLink("Label4", "About", {15720, 360, 1095, 495}, 5);
     Label* contact = headerLink("Label2", "ContactUs", {18120, 360, 1575, 495}, 4);
