@@ -100,7 +100,7 @@ void Form14::build(Form& f)
                              {QStringLiteral("Created"), 2925},
                              {QStringLiteral("Last sign-in"), 2940}},
                  .tabIndex = 1,
-                 .accessibleName = QStringLiteral("Accounts")});
+                 .accessibleName = QStringLiteral("The Accounts")});
     Label* home = panel.label({.name = "Label6",
                                .caption = QStringLiteral("Back To Home"),
                                .at = {15480, 240, 3975, 555},
@@ -110,7 +110,7 @@ void Form14::build(Form& f)
                                .tabIndex = 11,
                                .alignment = Qt::AlignCenter});
     panel.label({.name = "Label1",
-                 .caption = QStringLiteral("Accounts"),
+                 .caption = QStringLiteral("The Accounts"),
                  .at = {360, 120, 8415, 855},
                  .font = {"Lucida Fax", 30, Semibold, true},
                  .transparent = true,

@@ -25,7 +25,7 @@ void Form15::build(Form& f)
                              {QStringLiteral("What"), 4200},
                              {QStringLiteral("Detail"), 8445}},
                  .tabIndex = 2,
-                 .accessibleName = QStringLiteral("Audit Trail")});
+                 .accessibleName = QStringLiteral("The Audit Trail")});
     Label* back = panel.label({.name = "Label3",
                                .caption = QStringLiteral("Back To Accounts"),
                                .at = {15480, 240, 3975, 555},
@@ -46,7 +46,7 @@ void Form15::build(Form& f)
                  .transparent = true,
                  .tabIndex = 4});
     panel.label({.name = "Label1",
-                 .caption = QStringLiteral("Audit Trail"),
+                 .caption = QStringLiteral("The Audit Trail"),
                  .at = {360, 120, 8415, 855},
                  .font = {"Lucida Fax", 30, Semibold, true},
                  .transparent = true,

@@ -665,6 +665,7 @@ private slots:
                                       {QStringLiteral("Payment_booking_id")},
                                       {QStringLiteral("Payment_created_at")},
                                       {QStringLiteral("Payment_import_id")},
+                                      {QStringLiteral("audit_at")},
                                       {QStringLiteral("users_username")},
                                       {QStringLiteral("users_username_key")}}));
         bool ok = true;
