@@ -26,6 +26,7 @@
 #include "screens/takings/takings_screen.h"
 #include "tests/support/test_support.h"
 
+#include <QApplication>
 #include <QPrinter>
 
 using namespace salon;
@@ -226,6 +227,7 @@ private slots:
     void firstSignUpIsTheOwner();
     void ownerManagesAccounts();
     void lastOwnerStays();
+    void accountsFromTheKeyboard();
     void newRecoveryCodeShownOnce();
     void idleTimeIsChecked();
     void signInWaitsAfterFailures();
@@ -454,6 +456,35 @@ void RolesTest::lastOwnerStays()
     click(form<Form2>(), "Command3");
     EXPECT_BOXES(app.recorder, {QStringLiteral("Only the salon's owner can manage the accounts."), MsgWarning,
                                 QStringLiteral("Owner Only")});
+}
+
+// The accounts screen from the keyboard alone: the arrows choose an account
+// in the list, Tab leaves the list for the buttons (rather than going from
+// cell to cell), and Space presses the focused one.
+void RolesTest::accountsFromTheKeyboard()
+{
+    AppFixture app;
+    Salon salon;
+    desk::setAccount(salon.olga);
+    Form14& accounts = form<Form14>();
+    accounts.Show();
+    QWidget* window = accounts.window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto& table = find<Table>(accounts, "Table1");
+    QCOMPARE(QApplication::focusWidget(), &table);
+    QTest::keyClick(&table, Qt::Key_Down);
+    QTest::keyClick(&table, Qt::Key_Down);
+    QCOMPARE(table.currentRow(), rowOf(table, QStringLiteral("Dan")));
+    for (const char* next : {"Command1", "Command2", "Command3"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &find<QWidget>(accounts, next));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_BOXES(app.recorder, {QStringLiteral("\"Dan\" is disabled: it cannot sign in, and its name stays on what it "
+                                               "took."),
+                                MsgInformation, QStringLiteral("Accounts")});
+    QVERIFY(!data::accountById(salon.dan.id)->active);
 }
 
 // A new recovery code is asked for first, shown once in a box that can be
