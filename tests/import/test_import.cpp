@@ -631,8 +631,8 @@ private slots:
         }
         rowsAt(where, QStringLiteral("CREATE TABLE \"schema_version\" (\"version\" INTEGER NOT NULL)"));
         rowsAt(where, QStringLiteral("INSERT INTO \"schema_version\" VALUES (1)"));
-        for (const QString& statement : Dialect::of(Location::Kind::Sqlite).schema)
-            rowsAt(where, statement);
+        for (const SchemaAction& action : schemaSteps().front().sqlite)
+            rowsAt(where, action.sql);
         for (int i = 1; i <= 3; ++i) {
             rowsAt(where,
                    QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Style\", \"Age\", \"Contact\", "
