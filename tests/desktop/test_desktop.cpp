@@ -1,6 +1,7 @@
 // The screens as a keyboard or a screen reader meets them: the tab order each
 // layout table sets, links that work from the keyboard, a name on every
-// control a person can use, and message boxes whose titles fit.
+// control a person can use, and message boxes whose titles fit; and the
+// README's picture of every screen.
 
 #include "runtime/controls.h"
 #include "screens/catalogue.h"
@@ -10,6 +11,9 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -86,6 +90,8 @@ private slots:
     void everyUsableControlIsNamedAsShown();
     void realBoxesShowWholeTitles_data();
     void realBoxesShowWholeTitles();
+    void readmeShowsEveryScreen_data();
+    void readmeShowsEveryScreen();
 };
 
 void DesktopTest::tabOrderFollowsTheLayoutTable_data()
@@ -377,6 +383,28 @@ void DesktopTest::realBoxesShowWholeTitles()
         QVERIFY(closedByEnter);
         QCOMPARE(copied, text);
     }
+}
+
+void DesktopTest::readmeShowsEveryScreen_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("picture");
+    for (const catalogue::Entry& entry : catalogue::screens())
+        QTest::newRow(qPrintable(entry.rowName())) << entry.title << entry.pictureName() + QStringLiteral(".png");
+}
+
+// The README's table of screens shows each screen's picture, made by the
+// screenshot tool, under the screen's title.
+void DesktopTest::readmeShowsEveryScreen()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, picture);
+    const QDir source(QStringLiteral(BELMARRO_SOURCE_DIR));
+    QFile readme(source.filePath(QStringLiteral("README.md")));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString shown = QStringLiteral("![%1](docs/screenshots/%2)").arg(title, picture);
+    QVERIFY2(QString::fromUtf8(readme.readAll()).contains(shown), qPrintable(shown + QStringLiteral(" is not in it")));
+    QVERIFY2(QFileInfo::exists(source.filePath(QStringLiteral("docs/screenshots/") + picture)), qPrintable(picture));
 }
 
 SALON_TEST_MAIN(DesktopTest)
