@@ -229,8 +229,8 @@ int main(int argc, char* argv[])
     }
     salon::data::backup::DeskBackups backups(salon::data::location());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/emblem.png")));
-    // Lets a Wayland desktop match the windows to belmarro.desktop.
-    QGuiApplication::setDesktopFileName(QStringLiteral("belmarro"));
+    // Lets a Wayland desktop match the windows to uk.co.belmarro.salon.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("uk.co.belmarro.salon"));
     salon::runtime::applyLook();
     salon::Screens::instance().setOnAllClosed([] { QCoreApplication::quit(); });
 

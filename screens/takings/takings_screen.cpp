@@ -102,13 +102,19 @@ void Form13::build(Form& f)
                      .alignment = Qt::AlignLeft | Qt::AlignVCenter});
     }
     panel.table({.name = "Table2",
-                 .at = {360, 1200, 7440, 3015},
+                 .at = {360, 1680, 7440, 2535},
                  .font = tableFont,
                  .columns = {{QStringLiteral("Service"), 4215},
                              {QStringLiteral("Paid"), 1215, Qt::AlignRight},
                              {QStringLiteral("Amount"), 1710, Qt::AlignRight}},
                  .tabIndex = 2,
                  .accessibleName = QStringLiteral("Services")});
+    panel.label({.name = "Label15",
+                 .caption = QStringLiteral("Services"),
+                 .at = {360, 1200, 4095, 435},
+                 .font = {"Calibri", 15.75, Bold},
+                 .transparent = true,
+                 .tabIndex = 19});
     Label* home = panel.label({.name = "Label13",
                                .caption = QStringLiteral("Back To Home"),
                                .at = {15480, 240, 3975, 555},
