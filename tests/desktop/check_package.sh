@@ -89,7 +89,8 @@ fi
 
 # The program names its windows after the menu entry, so that a Wayland
 # desktop finds the entry (and its icon) for them.
-strings -el "$root/usr/bin/belmarro" | grep -qx "$app_id" ||
+# (grep reads to the end, so that strings never dies of a closed pipe.)
+strings -el "$root/usr/bin/belmarro" | grep -x "$app_id" >/dev/null ||
     fail "belmarro does not give its windows the desktop file name $app_id"
 
 # The software-centre entry: valid without a single warning or note, with the
