@@ -3,7 +3,6 @@
 // leaves the database exactly as it was. Runs against SQLite and, when
 // BELMARRO_TEST_PG_URL names a server, PostgreSQL (see main() at the end).
 
-#include "data/access_import.h"
 #include "data/connection.h"
 #include "data/dialect.h"
 #include "data/error.h"
@@ -12,7 +11,9 @@
 #include "data/schema.h"
 #include "data/settings.h"
 #include "data/takings.h"
+#include "import/access_import.h"
 #include "screens/accounts/login_screen.h"
+#include "tests/support/run_program.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -35,7 +36,7 @@
 
 using namespace salon;
 using namespace salon::data;
-using namespace salon::data::access;
+using namespace salon::access;
 using salon::test::AppFixture;
 
 namespace {
@@ -125,29 +126,17 @@ const QStringList kClearSecrets = {
     QStringLiteral("0000 0000"),
 };
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using test::ProgramRun;
 
-Run runApp(const QStringList& arguments, const QString& workingDir, const QString& path = {})
+// belmarro run in `workingDir` (also its home), with PATH set to `path` when
+// one is given.
+ProgramRun runApp(const QStringList& arguments, const QString& workingDir, const QString& path = {})
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", data::kDatabaseEnv})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("HOME"), workingDir);
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), workingDir + QStringLiteral("/data"));
+    test::Program program(workingDir);
+    program.inFolder(workingDir);
     if (!path.isNull())
-        environment.insert(QStringLiteral("PATH"), path);
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workingDir);
-    process.start(QStringLiteral(BELMARRO_BINARY), arguments);
-    if (!process.waitForFinished(300000))
-        qFatal("belmarro did not finish");
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+        program.withEnvironment(QStringLiteral("PATH"), path);
+    return program.run(arguments);
 }
 
 QStringList filesIn(const QString& folder)
@@ -681,15 +670,15 @@ private slots:
         const QString work = m_codes;
         const QString database = location().sqlitePath;
 
-        const Run dry = runApp({QStringLiteral("--database"), database, QStringLiteral("--import-access"),
-                                fixture("Vudado.mdb"), QStringLiteral("--dry-run")},
-                               work);
+        const ProgramRun dry = runApp({QStringLiteral("--database"), database, QStringLiteral("--import-access"),
+                                       fixture("Vudado.mdb"), QStringLiteral("--dry-run")},
+                                      work);
         QCOMPARE(dry.exitCode, 0);
         QVERIFY2(dry.out.startsWith(QStringLiteral("Dry run: nothing was written.")), qPrintable(dry.out));
         QVERIFY(!QFile::exists(database));
         QCOMPARE(filesIn(work), QStringList());
 
-        const Run run = runApp(
+        const ProgramRun run = runApp(
             {QStringLiteral("--database"), database, QStringLiteral("--import-access"), fixture("Vudado.mdb")}, work);
         QCOMPARE(run.exitCode, 0);
         // Not on a terminal: no progress bar.
@@ -709,7 +698,7 @@ private slots:
         for (const QString& secret : kClearSecrets)
             QVERIFY(!run.out.contains(secret));
 
-        const Run again = runApp(
+        const ProgramRun again = runApp(
             {QStringLiteral("--database"), database, QStringLiteral("--import-access"), fixture("Vudado.mdb")}, work);
         QCOMPARE(again.exitCode, 1);
         QVERIFY(again.err.startsWith(
@@ -729,7 +718,7 @@ private slots:
         process.setWorkingDirectory(m_codes);
         process.start(script, {QStringLiteral("-qec"),
                                QStringLiteral("%1 --database %2 --import-access %3")
-                                   .arg(QStringLiteral(BELMARRO_BINARY), location().sqlitePath, fixture("Vudado.mdb")),
+                                   .arg(test::belmarroBinary(), location().sqlitePath, fixture("Vudado.mdb")),
                                QStringLiteral("/dev/null")});
         QVERIFY(process.waitForFinished(300000));
         QCOMPARE(process.exitCode(), 0);
@@ -804,7 +793,7 @@ private slots:
 
         addBooking(QStringLiteral("Bo"), QStringLiteral("Haircut"), 30, QStringLiteral("555"));
         const QStringList before = snapshot();
-        const Run run =
+        const ProgramRun run =
             runApp({QStringLiteral("--database"), location().sqlitePath, QStringLiteral("--import-access"), file},
                    m_codes, path);
         QCOMPARE(run.exitCode, 1);

@@ -12,8 +12,8 @@
 #include "screens/common/desk_session.h"
 #include "screens/shell/home_screen.h"
 #include "screens/takings/takings_screen.h"
+#include "tests/support/csv_reader.h"
 #include "tests/support/test_support.h"
-#include "tests/takings/csv_reader.h"
 
 #include <QDir>
 #include <QFile>

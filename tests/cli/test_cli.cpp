@@ -1,0 +1,104 @@
+// The command line of the application, run as a script runs it: the
+// administrator's recovery codes, the database setting, and a clear word when
+// there is no display.
+
+#include "data/password.h"
+#include "data/salon_db.h"
+#include "data/settings.h"
+#include "tests/support/run_program.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace salon;
+
+using test::Program;
+using test::ProgramRun;
+
+class CliTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void issuesARecoveryCodeThatResetsThePassword();
+    void refusesUnknownAccountAndPasswordInUrl();
+    void explainsHowToRunWithoutADisplay();
+    void helpNamesTheProgramAndOptionsNeedValues();
+};
+
+void CliTest::issuesARecoveryCodeThatResetsThePassword()
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("Vudado.db"));
+    data::setLocation(data::parseLocation(database));
+    QCOMPARE(data::addAccount(QStringLiteral("alice"), QStringLiteral("old"), data::secret::newRecoveryCode()),
+             data::AddAccountResult::Added);
+
+    // The account is found as at login: the name in any letter case.
+    const ProgramRun run = Program(dir.path())
+                               .run({QStringLiteral("--database"), database, QStringLiteral("--issue-recovery-code"),
+                                     QStringLiteral("ALICE")});
+    QCOMPARE(run.exitCode, 0);
+    const QRegularExpressionMatch code =
+        QRegularExpression(QStringLiteral("([A-Z0-9]{4}-[A-Z0-9]{4}-[A-Z0-9]{4}-[A-Z0-9]{4})")).match(run.out);
+    QVERIFY2(code.hasMatch(), qPrintable(run.out));
+
+    // The password is unchanged until the code is used, and the code works once.
+    QVERIFY(data::findAccount(QStringLiteral("alice"), QStringLiteral("old")));
+    QCOMPARE(data::resetPassword(QStringLiteral("alice"), code.captured(1), QStringLiteral("new"),
+                                 data::secret::newRecoveryCode()),
+             data::ResetResult::Reset);
+    QVERIFY(data::findAccount(QStringLiteral("alice"), QStringLiteral("new")));
+
+    // Only a hash is stored: the printed code is nowhere in the file.
+    QFile file(database);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains(code.captured(1).toLatin1()));
+}
+
+void CliTest::refusesUnknownAccountAndPasswordInUrl()
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("Vudado.db"));
+    data::setLocation(data::parseLocation(database));
+    QCOMPARE(data::addAccount(QStringLiteral("alice"), QStringLiteral("pw"), data::secret::newRecoveryCode()),
+             data::AddAccountResult::Added);
+
+    const ProgramRun unknown = Program(dir.path())
+                                   .run({QStringLiteral("--database"), database,
+                                         QStringLiteral("--issue-recovery-code"), QStringLiteral("nobody")});
+    QCOMPARE(unknown.exitCode, 1);
+    QVERIFY2(unknown.err.contains(QStringLiteral("nobody")), qPrintable(unknown.err));
+
+    const ProgramRun withPassword =
+        Program(dir.path())
+            .run({QStringLiteral("--database"), QStringLiteral("postgresql://desk:hunter2@localhost/salon")});
+    QCOMPARE(withPassword.exitCode, 2);
+    QVERIFY(withPassword.err.contains(QStringLiteral("PGPASSWORD")));
+    QVERIFY(!withPassword.err.contains(QStringLiteral("hunter2"))); // a secret is never echoed
+}
+
+void CliTest::explainsHowToRunWithoutADisplay()
+{
+    QTemporaryDir dir;
+    const ProgramRun run = Program(dir.path()).run({});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.err.contains(QStringLiteral("xvfb-run")));
+}
+
+void CliTest::helpNamesTheProgramAndOptionsNeedValues()
+{
+    QTemporaryDir dir;
+    const ProgramRun help = Program(dir.path()).run({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.out.startsWith(QStringLiteral("Usage: ") + test::belmarroBinary() + u' '), qPrintable(help.out));
+
+    // The one parser reads --database: without a value it is a usage error,
+    // and nothing starts.
+    const ProgramRun missing = Program(dir.path()).run({QStringLiteral("--database")});
+    QCOMPARE(missing.exitCode, 2);
+    QVERIFY2(missing.err.contains(QStringLiteral("database")), qPrintable(missing.err));
+}
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "test_cli.moc"
