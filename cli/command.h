@@ -77,7 +77,7 @@ public:
     // Does the work on the configured location (data::location()) and returns
     // the exit status. Prints what it did on the console's out and what went
     // wrong on its err. A DatabaseError it lets through is reported by its
-    // caller (command_line.h) and exits Usage.
+    // caller (command_line.h) and exits Failed.
     virtual int run(const Arguments& arguments, Console& console) const = 0;
 
 protected:

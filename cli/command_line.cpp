@@ -64,7 +64,7 @@ int guarded(const Command& command, const Arguments& arguments, Console& console
         return command.run(arguments, console);
     } catch (const data::DatabaseError& error) {
         console.err() << error.description() << Qt::endl;
-        return Usage;
+        return Failed;
     }
 }
 

@@ -40,7 +40,7 @@ QString versionText();
 
 // Runs `command` under the application object it needs: a QCoreApplication,
 // or a QGuiApplication on the offscreen platform when it draws. A database
-// failure it lets through is reported on err and exits Usage.
+// failure it lets through is reported on err and exits Failed.
 int runCommand(const Command& command, const Arguments& arguments, int& argc, char** argv, Console& console);
 
 // The same within a running application (a test's), on `console`.

@@ -3,7 +3,6 @@
 
 #include "base/salon.h"
 #include "cli/command.h"
-#include "data/error.h"
 #include "data/takings.h"
 #include "reports/takings_pdf.h"
 #include "reports/takings_report.h"
@@ -73,13 +72,7 @@ public:
         // A report reads the salon's data; it never starts an empty database.
         if (!requireDatabase(console))
             return Failed;
-        data::Takings takings;
-        try {
-            takings = data::takingsOf(day);
-        } catch (const data::DatabaseError& error) {
-            console.err() << error.description() << Qt::endl;
-            return Failed;
-        }
+        const data::Takings takings = data::takingsOf(day);
 
         const QDateTime made = QDateTime::currentDateTime();
         const QString csvPath = arguments.value(kCsv);

@@ -1,5 +1,6 @@
 // The command line of the application, run as a script runs it: the
-// administrator's recovery codes, the database setting, and a clear word when
+// administrator's recovery codes, the database setting, the exit status of
+// every command when the database cannot be reached, and a clear word when
 // there is no display.
 
 #include "data/password.h"
@@ -22,6 +23,8 @@ class CliTest : public QObject {
 private slots:
     void issuesARecoveryCodeThatResetsThePassword();
     void refusesUnknownAccountAndPasswordInUrl();
+    void unreachableDatabaseExitsOne_data();
+    void unreachableDatabaseExitsOne();
     void explainsHowToRunWithoutADisplay();
     void helpNamesTheProgramAndOptionsNeedValues();
 };
@@ -76,6 +79,45 @@ void CliTest::refusesUnknownAccountAndPasswordInUrl()
     QCOMPARE(withPassword.exitCode, 2);
     QVERIFY(withPassword.err.contains(QStringLiteral("PGPASSWORD")));
     QVERIFY(!withPassword.err.contains(QStringLiteral("hunter2"))); // a secret is never echoed
+}
+
+void CliTest::unreachableDatabaseExitsOne_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("database");
+    const QString noServer = QStringLiteral("postgresql://desk@127.0.0.1:1/salon?connect_timeout=2");
+    const QString garbage = QStringLiteral("GARBAGE");
+    const QStringList recovery{QStringLiteral("--issue-recovery-code"), QStringLiteral("alice")};
+    const QStringList backup{QStringLiteral("--backup")};
+    const QStringList takings{QStringLiteral("--takings")};
+    const QStringList import{QStringLiteral("--import-access"), QStringLiteral(BELMARRO_FIXTURES "/Vudado.mdb")};
+    QTest::newRow("recovery code, no server") << recovery << noServer;
+    QTest::newRow("recovery code, not a database") << recovery << garbage;
+    QTest::newRow("backup, no server") << backup << noServer;
+    QTest::newRow("backup, not a database") << backup << garbage;
+    QTest::newRow("takings, no server") << takings << noServer;
+    QTest::newRow("takings, not a database") << takings << garbage;
+    QTest::newRow("import, no server") << import << noServer;
+    QTest::newRow("import, not a database") << import << garbage;
+}
+
+// One rule for every command: a database that cannot be reached or read exits
+// 1 with a message; 2 is only for a wrong command line.
+void CliTest::unreachableDatabaseExitsOne()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QString, database);
+    QTemporaryDir dir;
+    if (database == u"GARBAGE") {
+        database = dir.filePath(QStringLiteral("garbage.db"));
+        QFile file(database);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    const ProgramRun run =
+        Program(dir.path()).inFolder(dir.path()).run(QStringList{QStringLiteral("--database"), database} + command);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(!run.err.isEmpty(), "no message");
 }
 
 void CliTest::explainsHowToRunWithoutADisplay()
