@@ -25,6 +25,9 @@ public:
 
     int run(const Arguments& arguments, Console& console) const override
     {
+        // An account lives in a salon database; none is started for one.
+        if (!requireDatabase(console))
+            return Failed;
         const backup::DeskLock desk(data::location(), backup::DeskLock::Mode::Shared);
         if (desk.busy()) {
             console.err() << desk.why() << Qt::endl;

@@ -8,6 +8,7 @@
 #include "data/settings.h"
 #include "tests/support/run_program.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +24,7 @@ class CliTest : public QObject {
 private slots:
     void issuesARecoveryCodeThatResetsThePassword();
     void refusesUnknownAccountAndPasswordInUrl();
+    void recoveryCodeCreatesNoDatabase();
     void unreachableDatabaseExitsOne_data();
     void unreachableDatabaseExitsOne();
     void explainsHowToRunWithoutADisplay();
@@ -79,6 +81,21 @@ void CliTest::refusesUnknownAccountAndPasswordInUrl()
     QCOMPARE(withPassword.exitCode, 2);
     QVERIFY(withPassword.err.contains(QStringLiteral("PGPASSWORD")));
     QVERIFY(!withPassword.err.contains(QStringLiteral("hunter2"))); // a secret is never echoed
+}
+
+// An account lives in a salon database: at a path where there is none, the
+// command says so and creates nothing (no database, no lock file beside it).
+void CliTest::recoveryCodeCreatesNoDatabase()
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("Vudado.db"));
+    const ProgramRun run = Program(dir.path())
+                               .run({QStringLiteral("--database"), database, QStringLiteral("--issue-recovery-code"),
+                                     QStringLiteral("alice")});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("There is no salon database at %1").arg(database)), qPrintable(run.err));
+    QCOMPARE(run.out, QString());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 void CliTest::unreachableDatabaseExitsOne_data()
