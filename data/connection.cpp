@@ -200,6 +200,7 @@ thread_local std::unique_ptr<Session> t_idle;
 Connection::Connection(const Location& location, Source source)
     : m_location(location)
     , m_dialect(&Dialect::of(location.kind))
+    , m_readOnly(source == Source::ReadOnly)
 {
     const QString key = location.key();
     const bool postgres = location.kind == Location::Kind::Postgres;
@@ -210,19 +211,23 @@ Connection::Connection(const Location& location, Source source)
         return;
     }
 
-    bool needSchema = !schemaDone(key);
+    bool needSchema = !m_readOnly && !schemaDone(key);
     if (!postgres) {
         // Keep QSQLITE from quietly creating a file in a folder nobody meant; a
         // file that went away (deleted while the app runs) gets its tables back.
         const QFileInfo file(location.sqlitePath);
         if (!file.exists()) {
+            if (m_readOnly)
+                throw DatabaseError(errnum::CannotConnect,
+                                    QStringLiteral("Cannot open the salon database at %1: there is no database there")
+                                        .arg(location.display()));
             if (!file.absoluteDir().exists())
                 throw DatabaseError(errnum::BadLocation,
                                     QStringLiteral("Cannot open the salon database at %1: the folder %2 does not exist")
                                         .arg(location.display(), QDir::toNativeSeparators(file.absolutePath())));
             createDatabaseFile(location);
             needSchema = true;
-        } else if (!file.isWritable()) {
+        } else if (!m_readOnly && !file.isWritable()) {
             // SQLite would open it read-only and create its shared-memory file
             // with the same read-only permissions; left behind, that file keeps
             // every later write failing even once the database is writable again.
@@ -242,11 +247,15 @@ Connection::Connection(const Location& location, Source source)
             QStringLiteral("Cannot open the salon database at %1: the Qt SQL driver %2 is not installed")
                 .arg(location.display(), QString::fromLatin1(m_dialect->driver)));
     configureDatabase(m_session->db, location);
+    if (m_readOnly && !postgres)
+        m_session->db.setConnectOptions(m_session->db.connectOptions() + QStringLiteral(";QSQLITE_OPEN_READONLY"));
     if (!m_session->db.open())
         throw databaseError(QStringLiteral("Cannot open the salon database"), location, m_session->db.lastError(),
                             errnum::CannotConnect);
     for (const QString& statement : m_dialect->connectionSetup)
         exec(statement);
+    if (m_readOnly && postgres)
+        exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
     if (needSchema) {
         migrate(*this, m_location);
         markSchemaDone(key);
@@ -259,7 +268,7 @@ Connection::~Connection()
 {
     if (!m_session)
         return;
-    if (m_healthy && m_location.kind == Location::Kind::Postgres)
+    if (m_healthy && !m_readOnly && m_location.kind == Location::Kind::Postgres)
         t_idle = std::move(m_session);
     else
         m_session->broken = !m_healthy;

@@ -34,6 +34,10 @@ namespace {
 
 const QString kFindImport = QStringLiteral("SELECT \"id\", \"imported_at\" FROM \"imports\" WHERE \"sha256\" = ?");
 const QString kUserNames = QStringLiteral("SELECT \"username\" FROM \"users\"");
+const QString kSchemaVersion = QStringLiteral("SELECT MAX(\"version\") FROM \"schema_version\"");
+// The schema version that added the "imports" table: a database at an earlier
+// one has imported nothing.
+constexpr int kImportsSince = 3;
 const QString kInsertImport = QStringLiteral("INSERT INTO \"imports\" (\"sha256\", \"file_name\") VALUES (?, ?)");
 const QString kCountImport =
     QStringLiteral("UPDATE \"imports\" SET \"accounts\" = ?, \"bookings\" = ?, \"payments\" = ? WHERE \"id\" = ?");
@@ -243,6 +247,20 @@ Existing readExisting(Connection& connection, const QByteArray& sha256, bool kno
     return existing;
 }
 
+// The same, for a dry run, through a read-only connection that takes the
+// database at whatever schema version it is: nothing is migrated or written.
+Existing readUnchanged(const Location& where, const QByteArray& sha256)
+{
+    Connection connection(where, Connection::Source::ReadOnly);
+    int version = 0;
+    try {
+        version = readRows(connection, kSchemaVersion, {}).value(0).value(0).toInt();
+    } catch (const DatabaseError&) {
+        // The first release recorded no version; it had no imports either.
+    }
+    return readExisting(connection, sha256, version >= kImportsSince);
+}
+
 } // namespace
 
 ImportSummary importAccessFile(const ImportOptions& options, const Progress& progress)
@@ -256,13 +274,16 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
     summary.dryRun = options.dryRun;
     summary.absentTables = file.absentTables();
 
-    // A dry run reads the database only when it exists: it must not create it.
+    // A dry run reads the database as it is, and only when it exists: it must
+    // not create it, nor migrate an older schema.
     const Location where = location();
     summary.databaseChecked =
         !(options.dryRun && where.kind == Location::Kind::Sqlite && !QFileInfo::exists(where.sqlitePath));
     Existing existing;
     if (summary.databaseChecked)
-        existing = withConnection([&](Connection& connection) { return readExisting(connection, sha256, true); });
+        existing = options.dryRun
+                       ? readUnchanged(where, sha256)
+                       : withConnection([&](Connection& connection) { return readExisting(connection, sha256, true); });
     if (existing.importedAt)
         throw ImportRefused(
             path, QStringLiteral("this file was already imported on %1").arg(importTime(*existing.importedAt)));

@@ -21,7 +21,9 @@ namespace salon::access {
 struct ImportOptions {
     QString file;
     // Reads and checks everything and reports what would be imported and
-    // skipped; writes nothing (no rows, no recovery-code file).
+    // skipped; writes nothing (no rows, no recovery-code file, and not a byte
+    // of the database: it is read as it is, an older schema too, never
+    // migrated or created).
     bool dryRun = false;
     // Where the recovery-code file is created; empty: the current folder.
     QString codesFolder;
