@@ -76,13 +76,12 @@ QString writeState(const Location& location, QJsonObject state)
 }
 
 // Records an outcome of a backup into backups/ (and the second folder).
-void record(const Location& location, const QDateTime& now, Outcome& outcome, const QString& fingerprint,
-            bool primaryWritten)
+void record(const Location& location, const QDateTime& now, Outcome& outcome, const QString& fingerprint)
 {
     QJsonObject state = readState(location);
     state.remove(QStringLiteral("pendingSince"));
     state.remove(QStringLiteral("pendingPid"));
-    if (primaryWritten) {
+    if (outcome.primaryWritten) {
         state.insert(QStringLiteral("lastBackup"), isoTime(now));
         state.insert(QStringLiteral("lastPath"), outcome.written.first());
         state.insert(QStringLiteral("fingerprint"), fingerprint);
@@ -112,7 +111,6 @@ bool processAlive(qint64 pid)
 Outcome writeEverywhere(const Location& location, const QDateTime& now, const QString& fingerprint)
 {
     Outcome outcome;
-    bool primaryWritten = false;
     const QStringList targets = folders(location);
     for (int i = 0; i < targets.size(); ++i) {
         const QString& folder = targets[i];
@@ -127,13 +125,13 @@ Outcome writeEverywhere(const Location& location, const QDateTime& now, const QS
             }
             removeLeftovers(location, folder);
             outcome.written << writeOne(location, folder, now);
-            primaryWritten = primaryWritten || i == 0;
+            outcome.primaryWritten = outcome.primaryWritten || i == 0;
             thinFolder(location, folder, now);
         } catch (const Fault& fault) {
             outcome.failures << fault.why;
         }
     }
-    record(location, now, outcome, fingerprint, primaryWritten);
+    record(location, now, outcome, fingerprint);
     return outcome;
 }
 
@@ -230,9 +228,7 @@ AutomaticResult automaticBackup(const Location& location, const QDateTime& now)
         const QStringList warnings = result.outcome.warnings;
         result.outcome = writeEverywhere(location, now, *fingerprint);
         result.outcome.warnings = warnings + result.outcome.warnings;
-        result.what = !result.outcome.written.isEmpty() && result.outcome.written.first().startsWith(primary)
-                          ? Automatic::Made
-                          : Automatic::Failed;
+        result.what = result.outcome.primaryWritten ? Automatic::Made : Automatic::Failed;
     } catch (const Fault& fault) {
         rememberFailure(location, now, fault.why);
         result.what = Automatic::Failed;

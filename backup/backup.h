@@ -68,6 +68,10 @@ QStringList toThin(const QList<Stamped>& backups, const QDateTime& now);
 struct Outcome {
     QStringList written;  // the backup files written, first folder first
     QStringList failures; // one sentence per folder that failed
+    // Whether one of `written` is in backups/, the folder the automatic backup
+    // and the status line go by (the second folder's name may well start
+    // with its name: ".../backups-usb").
+    bool primaryWritten = false;
     // What went wrong beside the backups themselves (the state file could not
     // be written); the backups are good.
     QStringList warnings;

@@ -31,7 +31,12 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+
+#include <pwd.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace salon;
 using namespace salon::reliability;
@@ -161,6 +166,52 @@ private:
     bool m_had;
 };
 
+// Makes `folder` a folder this thread cannot write into, root or not: its
+// write permission goes, and a test run as root also gives up its right to
+// override file permissions (the file-system user id of "nobody", this thread
+// only), after handing `tree` to that user so that everything else in it stays
+// as usable as before.
+class UnwritableFolder {
+public:
+    UnwritableFolder(const QString& folder, const QString& tree)
+        : m_folder(folder)
+    {
+        if (::geteuid() == 0) {
+            const passwd* nobody = ::getpwnam("nobody");
+            QVERIFY(nobody);
+            giveTo(tree, nobody->pw_uid, nobody->pw_gid);
+            ::setfsgid(nobody->pw_gid);
+            ::setfsuid(nobody->pw_uid);
+            m_dropped = true;
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0500);
+    }
+    ~UnwritableFolder()
+    {
+        ::chmod(QFile::encodeName(m_folder).constData(), 0700);
+        if (m_dropped) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+private:
+    static void giveTo(const QString& path, uid_t user, gid_t group)
+    {
+        QVERIFY(::lchown(QFile::encodeName(path).constData(), user, group) == 0);
+        if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink())
+            return;
+        const QDir dir(path);
+        for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            giveTo(dir.filePath(name), user, group);
+    }
+
+    QString m_folder;
+    bool m_dropped = false;
+};
+
 } // namespace
 
 class BackupTest : public QObject {
@@ -188,6 +239,7 @@ private slots:
     void secondFolderFaults();
     void restoreRefusedWhileADeskIsOpen();
     void automaticBackupEvery12HoursWhenChanged();
+    void automaticBackupGoesByWhatItWrote();
     void postgresRoundTrip();
 
 private:
@@ -547,6 +599,33 @@ void BackupTest::automaticBackupEvery12HoursWhenChanged()
     file.write(QJsonDocument(json).toJson());
     file.close();
     QVERIFY(backup::automaticBackupInterrupted(m_location));
+}
+
+// The automatic backup is made when backups/ got its copy: the writer says so.
+// A second folder whose name starts like backups/ ("backups-usb") getting the
+// only copy is a failure, as any other second folder's is.
+void BackupTest::automaticBackupGoesByWhatItWrote()
+{
+    fill(m_location, QStringLiteral("u"), 10);
+    QCOMPARE(backup::automaticBackup(m_location, kNow).what, backup::Automatic::Made);
+    const QString second = primary() + QStringLiteral("-usb");
+    QVERIFY(QDir().mkpath(second));
+    const EnvironmentVariable secondFolder(backup::kBackupDirEnv, second.toLocal8Bit());
+    data::addBooking(QStringLiteral("later"), QStringLiteral("Shave"), 20, QStringLiteral("x"));
+
+    backup::AutomaticResult result;
+    {
+        const UnwritableFolder full(primary(), dir().path());
+        result = backup::automaticBackup(m_location, kNow.addSecs(13 * 3600));
+    }
+    QCOMPARE(result.outcome.written.size(), 1);
+    QVERIFY(result.outcome.written.first().startsWith(second + u'/'));
+    QVERIFY(!result.outcome.primaryWritten);
+    QCOMPARE(result.outcome.failures.size(), 1);
+    QVERIFY2(result.outcome.failures.first().contains(QDir::toNativeSeparators(primary()) + QStringLiteral(" failed")),
+             qPrintable(result.outcome.failures.first()));
+    QCOMPARE(result.what, backup::Automatic::Failed);
+    QCOMPARE(backup::lastStatus(m_location).lastBackup, std::optional(kNow));
 }
 
 void BackupTest::postgresRoundTrip()
