@@ -4,6 +4,7 @@
 #include "reports/backup_report.h"
 #include "reports/takings_pdf.h"
 #include "reports/takings_report.h"
+#include "runtime/background.h"
 #include "runtime/dialogs.h"
 #include "runtime/message_box.h"
 #include "screens/common/with_database.h"
@@ -13,6 +14,8 @@
 #include <QPrinter>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace salon {
 
@@ -159,13 +162,21 @@ void Form13::Load()
 }
 
 // Back up now: a backup to every backup folder, whatever the time since the
-// last one; the line beside the button then says how it went.
+// last one. It runs off the window's thread (a pg_dump may take minutes) with
+// the button disabled; then the line beside the button and a box say how it
+// went.
 void Form13::Command4_Click()
 {
-    const backup::Outcome outcome = backup::backupNow();
-    label("Label14").setText(reports::backupStatusLine(backup::lastStatus()));
-    msgBox(reports::backupOutcomeText(outcome), outcome.ok() ? MsgInformation : MsgWarning,
-           QStringLiteral("Back up now"));
+    label("Label14").setText(QStringLiteral("Backing up now..."));
+    const auto outcome = std::make_shared<backup::Outcome>();
+    const data::Location where = data::location();
+    runtime::runInBackground(
+        button("Command4"), [outcome, where] { *outcome = backup::backupNow(where); },
+        [this, outcome] {
+            label("Label14").setText(reports::backupStatusLine(backup::lastStatus()));
+            msgBox(reports::backupOutcomeText(*outcome), outcome->ok() ? MsgInformation : MsgWarning,
+                   QStringLiteral("Back up now"));
+        });
 }
 
 // Reads the chosen day's takings and shows them; a database failure is
