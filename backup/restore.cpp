@@ -4,6 +4,7 @@
 #include "backup/desk_lock.h"
 #include "backup/fault.h"
 #include "backup/folder.h"
+#include "backup/salon_objects.h"
 #include "backup/snapshot.h"
 #include "base/files.h"
 
@@ -23,6 +24,15 @@ namespace salon::backup {
 using data::Location;
 
 namespace {
+
+// Refuses a backup that carries objects of its own, naming them.
+void refuseForeign(const QString& file, const QStringList& foreign)
+{
+    if (!foreign.isEmpty())
+        throw Fault{QStringLiteral("%1 holds what this application's schema does not make, which a restore never "
+                                   "lets in: %2")
+                        .arg(native(file), foreign.join(QStringLiteral(", ")))};
+}
 
 // --- restore, SQLite ------------------------------------------------------------
 
@@ -104,6 +114,7 @@ RestoreResult restoreSqlite(const Location& location, const QString& file, const
             } catch (const Fault& fault) {
                 throw Fault{QStringLiteral("%1 is not a whole salon backup: %2").arg(native(file), fault.why)};
             }
+            refuseForeign(file, foreignObjects(copy));
             // One self-contained file, whatever journal mode the file came with.
             copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
@@ -169,9 +180,15 @@ RestoreResult restoreSqlite(const Location& location, const QString& file, const
 RestoreResult restorePostgres(const Location& location, const QString& file, const QDateTime& now)
 {
     try {
-        checkDump(file);
+        DumpContents contents;
+        try {
+            contents = checkDump(file);
+        } catch (const Fault& fault) {
+            throw Fault{QStringLiteral("%1 is not a whole salon backup: %2").arg(native(file), fault.why)};
+        }
+        refuseForeign(file, foreignObjects(file, contents));
     } catch (const Fault& fault) {
-        return refused(QStringLiteral("%1 is not a whole salon backup: %2").arg(native(file), fault.why));
+        return refused(fault.why);
     }
     try {
         PgSession session(location);

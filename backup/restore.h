@@ -6,8 +6,8 @@
 #include <QString>
 
 // Replacing the salon's data with a backup: only a whole salon backup, only
-// while no desk has the database open, and only after a backup of the data as
-// it is.
+// what this application's schema makes, only while no desk has the database
+// open, and only after a backup of the data as it is.
 namespace salon::backup {
 
 struct RestoreResult {
@@ -17,7 +17,8 @@ struct RestoreResult {
 };
 
 // Replaces the data of `location` with a backup file, after checking that the
-// file is a whole salon database, that no desk has the database open, and
+// file is a whole salon database holding nothing this application's schema
+// does not make (salon_objects.h), that no desk has the database open, and
 // after writing a backup of the current data. SQLite: the file is replaced in
 // one rename, so a crash leaves the old or the restored data. PostgreSQL:
 // pg_restore --clean --if-exists --single-transaction.

@@ -240,7 +240,10 @@ private slots:
     void restoreRefusedWhileADeskIsOpen();
     void automaticBackupEvery12HoursWhenChanged();
     void automaticBackupGoesByWhatItWrote();
+    void restoreTakesOnlyWhatTheSchemaMakes_data();
+    void restoreTakesOnlyWhatTheSchemaMakes();
     void postgresRoundTrip();
+    void postgresRestoreRefusesForeignObjects();
 
 private:
     QString primary() const { return backup::primaryFolder(m_location); }
@@ -628,6 +631,80 @@ void BackupTest::automaticBackupGoesByWhatItWrote()
     QCOMPARE(backup::lastStatus(m_location).lastBackup, std::optional(kNow));
 }
 
+void BackupTest::restoreTakesOnlyWhatTheSchemaMakes_data()
+{
+    QTest::addColumn<QStringList>("changes"); // made to a copy of a backup
+    QTest::addColumn<QStringList>("named");   // what the refusal names; empty: the copy is restored
+    QTest::newRow("a trigger copying every card, its table and a view")
+        << QStringList{QStringLiteral("CREATE TABLE \"cards\" (\"number\" TEXT)"),
+                       QStringLiteral("CREATE TRIGGER \"copy_cards\" AFTER INSERT ON \"Payment\" BEGIN INSERT INTO "
+                                      "\"cards\" VALUES (NEW.\"Card_no\"); END"),
+                       QStringLiteral("CREATE VIEW \"all_cards\" AS SELECT * FROM \"cards\"")}
+        << QStringList{QStringLiteral("the table \"cards\""), QStringLiteral("the trigger \"copy_cards\""),
+                       QStringLiteral("the view \"all_cards\"")};
+    QTest::newRow("a column and an index of its own")
+        << QStringList{QStringLiteral("ALTER TABLE \"Payment\" ADD COLUMN \"cvv\" TEXT"),
+                       QStringLiteral("CREATE INDEX \"Payment_cvv\" ON \"Payment\" (\"cvv\")")}
+        << QStringList{QStringLiteral("the column \"cvv\" of the table \"Payment\""),
+                       QStringLiteral("the index \"Payment_cvv\"")};
+    // A backup made by the first release: its tables as they were then, no
+    // version recorded; what it holds is part of what this release makes.
+    QTest::newRow("a backup of the first release") << QStringList{QStringLiteral("FIRST RELEASE")} << QStringList{};
+}
+
+// A restore lets in only what this application's schema makes; a copy of a
+// backup that carries more is refused, naming each object, and nothing is
+// replaced or written (not even the backup of the data as it is).
+void BackupTest::restoreTakesOnlyWhatTheSchemaMakes()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QStringList, named);
+    fill(m_location, QStringLiteral("o"), 20);
+    const backup::Outcome made = backup::backupNow(m_location, kNow);
+    QVERIFY2(made.ok(), qPrintable(reports::backupOutcomeText(made)));
+    const QString candidate = dir().filePath(QStringLiteral("candidate.db"));
+    if (changes == QStringList{QStringLiteral("FIRST RELEASE")}) {
+        const RawDb old(data::parseLocation(candidate));
+        old.run(QStringLiteral("CREATE TABLE \"users\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"username\" "
+                               "TEXT, \"password\" TEXT, \"recovery\" TEXT)"));
+        old.run(QStringLiteral("CREATE UNIQUE INDEX \"users_username\" ON \"users\" (\"username\")"));
+        old.run(QStringLiteral("CREATE TABLE \"Booking\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Name\" TEXT, "
+                               "\"Style\" TEXT, \"Age\" INTEGER, \"Contact\" TEXT, \"created_at\" TEXT NOT NULL "
+                               "DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')))"));
+        old.run(QStringLiteral("CREATE INDEX \"Booking_Name\" ON \"Booking\" (\"Name\")"));
+        old.run(QStringLiteral("CREATE TABLE \"Payment\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Name\" TEXT, "
+                               "\"Amount\" TEXT, \"Card_no\" TEXT, \"created_at\" TEXT NOT NULL DEFAULT "
+                               "(strftime('%Y-%m-%d %H:%M:%f', 'now')))"));
+        old.run(QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Style\") VALUES ('From 2024', 'Shave')"));
+    } else {
+        QVERIFY(QFile::copy(made.written.first(), candidate));
+        const RawDb copy(data::parseLocation(candidate));
+        for (const QString& change : changes)
+            copy.run(change);
+    }
+
+    const Snapshot before = snapshot(m_location);
+    const QByteArray databaseBytes = hashOf(m_location.sqlitePath);
+    const auto backupsBefore = folderState(primary());
+    const backup::RestoreResult result = backup::restore(m_location, candidate, kNow.addSecs(60));
+    if (named.isEmpty()) {
+        QVERIFY2(result.ok, qPrintable(result.message));
+        // (This process has brought the database to its schema before; the
+        // next desk to open it brings the restored one up to date.)
+        QCOMPARE(RawDb(m_location).value(QStringLiteral("SELECT \"Style\" FROM \"Booking\"")).toString(),
+                 QStringLiteral("Shave"));
+        return;
+    }
+    QVERIFY(!result.ok);
+    QVERIFY2(result.message.contains(QStringLiteral("nothing was changed")), qPrintable(result.message));
+    QVERIFY2(result.message.contains(candidate), qPrintable(result.message));
+    for (const QString& object : named)
+        QVERIFY2(result.message.contains(object), qPrintable(object + u'\n' + result.message));
+    QCOMPARE(snapshot(m_location), before);
+    QCOMPARE(hashOf(m_location.sqlitePath), databaseBytes);
+    QCOMPARE(folderState(primary()), backupsBefore);
+}
+
 void BackupTest::postgresRoundTrip()
 {
     const QString url = qEnvironmentVariable("BELMARRO_TEST_PG_URL");
@@ -686,6 +763,67 @@ void BackupTest::postgresRoundTrip()
     QVERIFY(!refused.ok);
     QVERIFY2(refused.message.contains(QStringLiteral("nothing was changed")), qPrintable(refused.message));
     QCOMPARE(snapshot(pg), before);
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+// On PostgreSQL the dump's list of contents is read before anything is
+// replaced: a function, a trigger and a table of someone else's are refused
+// and named, and the desk's data stays as it is.
+void BackupTest::postgresRestoreRefusesForeignObjects()
+{
+    const QString url = qEnvironmentVariable("BELMARRO_TEST_PG_URL");
+    if (url.isEmpty())
+        QSKIP("BELMARRO_TEST_PG_URL is not set (tools/with-postgres.sh)");
+    const QString name = QStringLiteral("belmarro_backup_foreign");
+    salon::test::withRawDb(data::parseLocation(url), [&](RawDb& server) {
+        server.run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+        server.run(QStringLiteral("CREATE DATABASE %1").arg(name));
+    });
+    QUrl ownUrl(url);
+    ownUrl.setPath(u'/' + name);
+    const data::Location pg = data::parseLocation(ownUrl.toString());
+    const EnvironmentVariable dataHome("XDG_DATA_HOME", dir().filePath(QStringLiteral("data")).toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(false);
+
+    std::unique_ptr<QThread> filler(QThread::create([&] { fill(pg, QStringLiteral("f"), 20); }));
+    filler->start();
+    filler->wait();
+    const QStringList foreign{
+        QStringLiteral("CREATE TABLE \"cards\" (\"number\" TEXT)"),
+        QStringLiteral("CREATE FUNCTION \"copy_card\"() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN INSERT INTO "
+                       "\"cards\" VALUES (NEW.\"Card_no\"); RETURN NEW; END $$"),
+        QStringLiteral("CREATE TRIGGER \"copy_cards\" AFTER INSERT ON \"Payment\" FOR EACH ROW EXECUTE FUNCTION "
+                       "\"copy_card\"()"),
+    };
+    salon::test::withRawDb(pg, [&](RawDb& db) {
+        for (const QString& statement : foreign)
+            db.run(statement);
+    });
+    const backup::Outcome made = backup::backupNow(pg, kNow);
+    QVERIFY2(made.ok(), qPrintable(reports::backupOutcomeText(made)));
+    salon::test::withRawDb(pg, [&](RawDb& db) {
+        db.run(QStringLiteral("DROP TRIGGER \"copy_cards\" ON \"Payment\""));
+        db.run(QStringLiteral("DROP FUNCTION \"copy_card\"()"));
+        db.run(QStringLiteral("DROP TABLE \"cards\""));
+        db.run(QStringLiteral("DELETE FROM \"Booking\" WHERE \"Name\" = 'f-3'"));
+    });
+    const Snapshot before = snapshot(pg);
+    waitForNoSessions(pg);
+
+    const backup::RestoreResult refused = backup::restore(pg, made.written.first(), kNow.addSecs(60));
+    QVERIFY(!refused.ok);
+    QVERIFY2(refused.message.contains(QStringLiteral("nothing was changed")), qPrintable(refused.message));
+    for (const QString& object :
+         {QStringLiteral("FUNCTION public copy_card()"), QStringLiteral("TRIGGER public Payment copy_cards"),
+          QStringLiteral("TABLE public cards")})
+        QVERIFY2(refused.message.contains(object), qPrintable(object + u'\n' + refused.message));
+    QCOMPARE(snapshot(pg), before);
+    QCOMPARE(salon::test::withRawDb(
+                 pg,
+                 [](RawDb& db) {
+                     return db.value(QStringLiteral("SELECT COUNT(*) FROM pg_trigger WHERE NOT tgisinternal")).toInt();
+                 }),
+             0);
     QStandardPaths::setTestModeEnabled(true);
 }
 
