@@ -34,6 +34,20 @@ void refuseForeign(const QString& file, const QStringList& foreign)
                         .arg(native(file), foreign.join(QStringLiteral(", ")))};
 }
 
+// The backup of the data as it is, into backups/, before a restore replaces
+// it; its path. Throws Fault with the reason.
+QString writeSafetyBackup(const Location& location, const QDateTime& now)
+{
+    try {
+        const QString primary = primaryFolder(location);
+        ensurePrimaryFolder(primary, location.kind == Location::Kind::Postgres);
+        const FolderLock lock(primary, true);
+        return writeOne(location, primary, now);
+    } catch (const Fault& fault) {
+        throw Fault{QStringLiteral("the backup of the current data could not be written first. %1").arg(fault.why)};
+    }
+}
+
 // --- restore, SQLite ------------------------------------------------------------
 
 void copyFile(const QString& from, const QString& to)
@@ -129,14 +143,10 @@ RestoreResult restoreSqlite(const Location& location, const QString& file, const
     RestoreResult result;
     if (databaseInfo.exists()) {
         try {
-            const QString primary = primaryFolder(location);
-            ensurePrimaryFolder(primary, location.kind == Location::Kind::Postgres);
-            const FolderLock lock(primary, true);
-            result.safetyBackup = writeOne(location, primary, now);
+            result.safetyBackup = writeSafetyBackup(location, now);
         } catch (const Fault& fault) {
             removeTemporary(staged);
-            return refused(
-                QStringLiteral("the backup of the current data could not be written first. %1").arg(fault.why));
+            return refused(fault.why);
         }
         // Everything of the old database into its main file, and its -wal and
         // -shm files gone, so that nothing of the old data is laid over the
@@ -209,12 +219,9 @@ RestoreResult restorePostgres(const Location& location, const QString& file, con
     }
     RestoreResult result;
     try {
-        const QString primary = primaryFolder(location);
-        ensurePrimaryFolder(primary, location.kind == Location::Kind::Postgres);
-        const FolderLock lock(primary, true);
-        result.safetyBackup = writeOne(location, primary, now);
+        result.safetyBackup = writeSafetyBackup(location, now);
     } catch (const Fault& fault) {
-        return refused(QStringLiteral("the backup of the current data could not be written first. %1").arg(fault.why));
+        return refused(fault.why);
     }
     try {
         const base::ToolRun run =
