@@ -11,7 +11,7 @@
 #include "data/schema.h"
 #include "data/settings.h"
 #include "data/takings.h"
-#include "screens/takings/takings_document.h"
+#include "reports/takings_pdf.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -262,10 +262,10 @@ int main(int argc, char** argv)
                                  [&](benchmark::State& state) {
                                      for (auto _ : state) {
                                          const double ms = bench::timeMs([&] {
-                                             const QString failure =
-                                                 salon::writeTakingsPdf(pdfDay, pdfPath, QDateTime::currentDateTime());
-                                             if (!failure.isEmpty())
-                                                 throw std::runtime_error(failure.toStdString());
+                                             const salon::base::Result<> written = salon::reports::writeTakingsPdf(
+                                                 pdfDay, pdfPath, QDateTime::currentDateTime());
+                                             if (!written)
+                                                 throw std::runtime_error(written.error().toStdString());
                                          });
                                          pdfTimes.push_back(ms);
                                          state.SetIterationTime(ms / 1000.0);

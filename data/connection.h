@@ -51,7 +51,15 @@ struct Session;
 // this process uses the location (or when the SQLite file is missing).
 class Connection {
 public:
-    enum class Source { PoolOrNew, New };
+    enum class Source {
+        PoolOrNew,
+        New,
+        // A connection of its own that only reads the database as it finds it:
+        // nothing is created or migrated, a SQLite file is opened read-only (a
+        // missing one is refused) and a PostgreSQL session is read-only. Its
+        // caller reads whatever schema version the database is at.
+        ReadOnly,
+    };
     explicit Connection(const Location& location, Source source = Source::PoolOrNew);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -80,6 +88,7 @@ private:
     const Dialect* m_dialect;
     std::unique_ptr<Session> m_session;
     bool m_reused = false;
+    bool m_readOnly = false;
     bool m_healthy = true;
     bool m_opening = true; // still setting up: failures read "Cannot open"
     int m_statements = 0;

@@ -1,7 +1,7 @@
 #include "screens/accounts/accounts_screen.h"
 
 #include "data/password.h"
-#include "data/takings.h"
+#include "reports/takings_report.h"
 #include "runtime/message_box.h"
 #include "screens/accounts/audit_screen.h"
 #include "screens/common/desk_session.h"
@@ -154,7 +154,7 @@ void Form14::refresh()
     for (const data::Account& account : std::as_const(m_accounts))
         rows.append({account.name, data::roleName(account.role),
                      account.active ? QStringLiteral("active") : QStringLiteral("disabled"),
-                     shownTime(account.created, data::notRecorded()),
+                     shownTime(account.created, reports::notRecorded()),
                      shownTime(account.lastSignIn, QStringLiteral("never"))});
     list.setRows(rows);
     list.clearSelection();

@@ -4,9 +4,10 @@
 // UPDATE and DELETE, the sign-in throttle across desks and restarts, and
 // changes of accounts that race each other.
 
+#include "backup/backup.h"
+#include "backup/restore.h"
 #include "data/accounts.h"
 #include "data/audit.h"
-#include "data/backup.h"
 #include "data/clock.h"
 #include "data/connection.h"
 #include "data/error.h"
@@ -33,6 +34,7 @@
 
 using namespace salon::data;
 using salon::test::RawDb;
+namespace backup = salon::backup;
 
 namespace {
 
@@ -490,7 +492,7 @@ private slots:
         const QString folder = m_dir.filePath(QStringLiteral("backups-%1").arg(m_count));
         QVERIFY(QDir().mkpath(folder));
         const backup::Outcome outcome = backup::backupTo(where, folder);
-        QVERIFY2(outcome.ok(), qPrintable(outcome.message()));
+        QVERIFY2(outcome.ok(), qPrintable(outcome.failures.join(u'\n')));
         QCOMPARE(whatWasRecorded().last(), QStringLiteral("backup"));
         const backup::RestoreResult restored = backup::restore(where, outcome.written.first());
         QVERIFY2(restored.ok, qPrintable(restored.message));

@@ -10,8 +10,9 @@
 #include "data/schema.h"
 #include "data/settings.h"
 #include "data/takings.h"
+#include "reports/takings_report.h"
+#include "tests/support/csv_reader.h"
 #include "tests/support/raw_db.h"
-#include "tests/takings/csv_reader.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -24,6 +25,7 @@
 #include <ctime>
 
 using namespace salon::data;
+using namespace salon::reports;
 using salon::test::RawDb;
 
 namespace {
@@ -102,7 +104,7 @@ QStringList customers(const Takings& takings)
 ServiceLine line(const Takings& takings, const QString& service)
 {
     for (const ServiceLine& l : takings.services) {
-        if (l.service == service)
+        if (serviceName(l) == service)
             return l;
     }
     return {QStringLiteral("(missing)"), -1, -1};
@@ -244,7 +246,7 @@ private slots:
         QCOMPARE(day.bookings, 0);
         QCOMPARE(day.bookingsWithoutPayment, 0);
         QVERIFY(day.paymentList.isEmpty());
-        QVERIFY(day.notes.isEmpty());
+        QVERIFY(takingsNotes(day).isEmpty());
         // Every service has its line, at nothing.
         QCOMPARE(day.services.size(), 4);
         for (const ServiceLine& l : day.services) {
@@ -294,7 +296,7 @@ private slots:
         QCOMPARE(line(day, QStringLiteral("Haircut")).payments, 1);
         QCOMPARE(line(day, QStringLiteral("Combo(Haircut+spa+shave)")).amount, 380);
         QCOMPARE(line(day, QStringLiteral("Shaving")).payments, 0);
-        QVERIFY(day.notes.isEmpty());
+        QVERIFY(takingsNotes(day).isEmpty());
     }
 
     // Rows from before the desk user and service were recorded: shown as not
@@ -316,8 +318,8 @@ private slots:
         QCOMPARE(unknown.amount, 200);
         QCOMPARE(day.bookingsWithoutPayment, 1);
         QCOMPARE(day.paymentsWithoutBooking, 1);
-        QCOMPARE(day.notes.size(), 1);
-        QVERIFY(day.notes.front().contains(QStringLiteral("do not record the booking")));
+        QCOMPARE(takingsNotes(day).size(), 1);
+        QVERIFY(takingsNotes(day).front().contains(QStringLiteral("do not record the booking")));
         const QByteArray csv = takingsCsv(day);
         QVERIFY(csv.contains(",not recorded,200,****1111,not recorded,yes"));
     }
@@ -361,12 +363,12 @@ private slots:
         QCOMPARE(day.paymentList.at(1).counted.has_value(), counted);
         const QString text = takingsText(day, QStringLiteral("Salon"), QDateTime::currentDateTime());
         if (counted) {
-            QVERIFY(day.notes.isEmpty());
+            QVERIFY(takingsNotes(day).isEmpty());
         } else {
-            QCOMPARE(day.notes.size(), 1);
-            QVERIFY(day.notes.front().contains(u'"' + amount + u'"'));
-            QVERIFY(day.notes.front().contains(QStringLiteral("Odd")));
-            QVERIFY(text.contains(QStringLiteral("Note: ") + day.notes.front()));
+            QCOMPARE(takingsNotes(day).size(), 1);
+            QVERIFY(takingsNotes(day).front().contains(u'"' + amount + u'"'));
+            QVERIFY(takingsNotes(day).front().contains(QStringLiteral("Odd")));
+            QVERIFY(text.contains(QStringLiteral("Note: ") + takingsNotes(day).front()));
         }
         QVERIFY(text.contains(QStringLiteral("Takings: %1\n").arg(100 + value)));
     }

@@ -13,16 +13,25 @@
 #include "screens/common/desk_session.h"
 #include "screens/shell/home_screen.h"
 #include "screens/takings/takings_screen.h"
+#include "tests/support/csv_reader.h"
 #include "tests/support/test_support.h"
-#include "tests/takings/csv_reader.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPrinter>
 #include <QProcess>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <thread>
 
 using namespace salon;
 using namespace salon::test;
@@ -344,7 +353,10 @@ private slots:
     }
 
     // The last backup is named under the report, and "Back up now" makes one
-    // beside the database whatever the time since the last.
+    // beside the database whatever the time since the last. It runs off the
+    // window's thread: while it waits for another desk's backup of the same
+    // folder, the click has returned, the button is disabled and the cursor
+    // busy; when it ends, the line and a box say how it went.
     void backUpNow()
     {
         qunsetenv("BELMARRO_BACKUP_DIR");
@@ -353,13 +365,39 @@ private slots:
         const QString before = find<Label>(takings, "Label14").text();
         QVERIFY2(!before.startsWith(QStringLiteral("Last backup")), qPrintable(before));
 
+        // Another desk writing a backup into backups/ holds its lock until it
+        // is told to let go (or, should the click not return, after a while).
+        const QString backups = QFileInfo(app->databasePath()).dir().filePath(QStringLiteral("backups"));
+        QVERIFY(QDir().mkpath(backups));
+        const int lock = ::open(QFile::encodeName(backups + QStringLiteral("/.backup.lock")).constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(lock >= 0 && ::flock(lock, LOCK_EX) == 0);
+        QSemaphore letGo;
+        std::thread otherDesk([&] {
+            letGo.tryAcquire(1, 10000);
+            ::close(lock);
+        });
+
         click(takings, "Command4");
+        const bool waitingOffTheWindow = !find<CommandButton>(takings, "Command4").isEnabled();
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        const bool busy = cursor && cursor->shape() == Qt::WaitCursor;
+        const QString meanwhile = find<Label>(takings, "Label14").text();
+        const QList<ShownMessage> early = app->recorder.take();
+        letGo.release();
+        otherDesk.join();
+        QVERIFY2(waitingOffTheWindow, "the click returned only once the backup was made");
+        QVERIFY(busy);
+        QCOMPARE(meanwhile, QStringLiteral("Backing up now..."));
+        QVERIFY(early.isEmpty());
+
+        QTRY_VERIFY_WITH_TIMEOUT(find<CommandButton>(takings, "Command4").isEnabled(), 60000);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         const QList<ShownMessage> shown = app->recorder.take();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.front().title, QStringLiteral("Back up now"));
         QCOMPARE(shown.front().style, int(MsgInformation));
-        const QStringList written = QDir(QFileInfo(app->databasePath()).dir().filePath(QStringLiteral("backups")))
-                                        .entryList({QStringLiteral("Vudado-*.db")}, QDir::Files);
+        const QStringList written = QDir(backups).entryList({QStringLiteral("Vudado-*.db")}, QDir::Files);
         QCOMPARE(written.size(), 1);
         QVERIFY2(shown.front().text.contains(written.front()), qPrintable(shown.front().text));
         QVERIFY2(find<Label>(takings, "Label14").text().startsWith(QStringLiteral("Last backup")),
