@@ -7,8 +7,8 @@
 //                                    killed, printing each commit's start and
 //                                    end in steady-clock nanoseconds)
 
+#include "backup/backup.h"
 #include "bench/bench_common.h"
-#include "data/backup.h"
 #include "data/salon_db.h"
 #include "data/schema.h"
 #include "data/settings.h"
@@ -188,10 +188,10 @@ int main(int argc, char** argv)
             if ((turn == 0) == (run % 2 == 0)) {
                 stamp = stamp.addSecs(1);
                 const auto start = bench::Clock::now();
-                const data::backup::Outcome outcome = data::backup::backupTo(location, oursFolder, stamp);
+                const salon::backup::Outcome outcome = salon::backup::backupTo(location, oursFolder, stamp);
                 ours.push_back(bench::msSince(start));
                 if (!outcome.ok())
-                    die(outcome.message().toStdString());
+                    die(outcome.failures.join(u'\n').toStdString());
                 removeBackups(oursFolder);
             } else {
                 const QString copy = QDir(refFolder).filePath(QStringLiteral("copy.db"));
@@ -214,13 +214,13 @@ int main(int argc, char** argv)
         die("cannot start the writer");
     QThread::msleep(2000);
     const long long backupStart = nowNs();
-    const data::backup::Outcome outcome = data::backup::backupTo(location, oursFolder, stamp.addSecs(1));
+    const salon::backup::Outcome outcome = salon::backup::backupTo(location, oursFolder, stamp.addSecs(1));
     const long long backupEnd = nowNs();
     QThread::msleep(1000);
     desk.kill();
     desk.waitForFinished();
     if (!outcome.ok())
-        die(outcome.message().toStdString());
+        die(outcome.failures.join(u'\n').toStdString());
     removeBackups(oursFolder);
     double during = 0;
     double otherwise = 0;

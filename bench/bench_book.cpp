@@ -72,12 +72,13 @@ constexpr const char* kBarbersRevision = R"(SELECT COUNT(*) + COALESCE(SUM("revi
 
 // The rows book() stores, without its checks.
 const QString kInsertBooking = QStringLiteral(
-    "INSERT INTO \"Booking\" (\"Name\", \"name_key\", \"Style\", \"Age\", \"Contact\", \"desk_user\", \"day\", "
+    "INSERT INTO \"Booking\" (\"Name\", \"name_key\", \"Style\", \"Age\", \"Contact\", \"desk_account_id\", \"day\", "
     "\"start_min\", \"end_min\", \"barber_id\", \"status\", \"overbooked\") "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'booked', (? = 1)) RETURNING \"id\"");
 const QString kRecordChange = QStringLiteral(
-    "INSERT INTO \"booking_changes\" (\"booking_id\", \"desk_user\", \"status\", \"day\", \"start_min\", \"end_min\", "
-    "\"barber_id\", \"overbooked\") VALUES (?, CAST(? AS TEXT), ?, ?, ?, ?, ?, (? = 1)) RETURNING \"id\"");
+    "INSERT INTO \"booking_changes\" (\"booking_id\", \"desk_account_id\", \"status\", \"day\", \"start_min\", "
+    "\"end_min\", "
+    "\"barber_id\", \"overbooked\") VALUES (?, CAST(? AS BIGINT), ?, ?, ?, ?, ?, (? = 1)) RETURNING \"id\"");
 
 // Bookings that overlap another of the same barber while both hold their slot.
 const QString kOverlaps = QStringLiteral(
@@ -285,14 +286,15 @@ Fixture prepareFixture(const fs::path& cacheDir, long total)
                 hours.integer(1, id).integer(2, weekday).integer(3, kOpen).integer(4, kClose).run();
         }
         Stmt booking(raw, R"(INSERT INTO "Booking" ("id", "Name", "name_key", "Style", "Age", "Contact", )"
-                          R"("desk_user", "created_at", "day", "start_min", "end_min", "barber_id", "status", )"
-                          R"("overbooked", "last_change") VALUES (?, ?, ?, 'Shaving', 30, '0700 900 123', 'anna', ?, )"
+                          R"("desk_account_id", "created_at", "day", "start_min", "end_min", "barber_id", "status", )"
+                          R"("overbooked", "last_change") VALUES (?, ?, ?, 'Shaving', 30, '0700 900 123', 1, ?, )"
                           R"(?, ?, ?, ?, ?, 0, ?))");
-        Stmt change(raw, R"(INSERT INTO "booking_changes" ("id", "booking_id", "at", "desk_user", "status", "day", )"
-                         R"("start_min", "end_min", "barber_id") VALUES (?, ?, ?, 'anna', ?, ?, ?, ?, ?))");
+        Stmt change(raw,
+                    R"(INSERT INTO "booking_changes" ("id", "booking_id", "at", "desk_account_id", "status", "day", )"
+                    R"("start_min", "end_min", "barber_id") VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?))");
         Stmt payment(raw,
                      R"(INSERT INTO "Payment" ("Name", "Amount", "Card_no", "booking_id", "service", )"
-                     R"("desk_user", "created_at") VALUES (?, '80', '************1111', ?, 'Shaving', 'anna', ?))");
+                     R"("desk_account_id", "created_at") VALUES (?, '80', '************1111', ?, 'Shaving', 1, ?))");
         sqlite3_int64 id = 0;
         long left = total;
         for (long d = 0; d < days && left > 0; ++d) {
@@ -388,11 +390,11 @@ void storeUnchecked(const db::Appointment& a)
         const QString day = a.day.toString(Qt::ISODate);
         const QList<QVariantList> inserted =
             db::readRows(connection, kInsertBooking,
-                         {a.name, a.name.toLower(), a.service, static_cast<int>(a.age), a.contact,
-                          QStringLiteral("anna"), day, a.start, a.start + kLength, *a.barberId, 0});
+                         {a.name, a.name.toLower(), a.service, static_cast<int>(a.age), a.contact, qint64(1), day,
+                          a.start, a.start + kLength, *a.barberId, 0});
         db::readRows(connection, kRecordChange,
-                     {inserted.value(0).value(0), QStringLiteral("anna"), QStringLiteral("booked"), day, a.start,
-                      a.start + kLength, *a.barberId, 0});
+                     {inserted.value(0).value(0), qint64(1), QStringLiteral("booked"), day, a.start, a.start + kLength,
+                      *a.barberId, 0});
         transaction.commit();
     });
 }
@@ -443,8 +445,7 @@ int runDesk(int argc, char** argv)
     const auto start = bench::Clock::now();
     for (int i = 0; i < kDeskBookings; ++i) {
         try {
-            const db::BookOutcome outcome =
-                db::book(deskSlot(desk, i, barberA, barberB, firstDay), QStringLiteral("desk%1").arg(desk));
+            const db::BookOutcome outcome = db::book(deskSlot(desk, i, barberA, barberB, firstDay), db::DeskUser(desk));
             if (outcome.ok())
                 ++stored;
             else if (outcome.refusal == db::Refusal::Clash)
@@ -647,7 +648,7 @@ int main(int argc, char** argv)
             [&](benchmark::State& state) {
                 bench::runPair(state,
                                {[&] {
-                                    const db::BookOutcome outcome = db::book(fresh.next(), QStringLiteral("anna"));
+                                    const db::BookOutcome outcome = db::book(fresh.next(), db::DeskUser(1));
                                     if (!outcome.ok())
                                         throw std::runtime_error(outcome.message.toStdString());
                                 },

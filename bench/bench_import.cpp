@@ -1,4 +1,4 @@
-// Importing the old program's Access database (data/access_import.h) into
+// Importing the old program's Access database (import/access_import.h) into
 // SQLite, beside mdbtools alone.
 //
 // Rows: the 100,000 bookings and payments of Vudado-50k.mdb, read with mdb-json
@@ -10,9 +10,9 @@
 
 #include "bench/bench_common.h"
 
-#include "data/access_import.h"
 #include "data/password.h"
 #include "data/settings.h"
+#include "import/access_import.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +26,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace legacy = salon::data::access;
+namespace legacy = salon::access;
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The screens' reaction times, on Qt's offscreen platform at --screen=WxH:
-//   - for each of the twelve screens, Show() to its first painted frame, the
+//   - for each screen of the catalogue, Show() to its first painted frame, the
 //     first time in the process (cold) and again after Unload (warm, median);
 //   - the busiest screen's re-layout when its window is resized, to the
 //     frame at the new size (warm, median);
@@ -16,17 +16,8 @@
 #include "runtime/runtime.h"
 #include "runtime/screen.h"
 #include "screens/accounts/login_screen.h"
-#include "screens/accounts/reset_screen.h"
-#include "screens/accounts/signup_screen.h"
-#include "screens/bookings/booking_screen.h"
-#include "screens/bookings/cancel_screen.h"
-#include "screens/bookings/payment_screen.h"
-#include "screens/bookings/search_screen.h"
-#include "screens/info/about_page.h"
-#include "screens/info/contact_page.h"
-#include "screens/info/service_page.h"
+#include "screens/catalogue.h"
 #include "screens/shell/home_screen.h"
-#include "screens/shell/splash_screen.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -50,26 +41,6 @@ public:
     void show(const ShownMessage&) override {}
     bool ask(const ShownMessage&) override { return false; }
 };
-
-struct ScreenEntry {
-    const char* name;
-    std::function<Screen&()> instance;
-};
-
-template <class T>
-ScreenEntry entry(const char* name)
-{
-    return {name, []() -> Screen& { return form<T>(); }};
-}
-
-// The screens in the order a person first meets them.
-std::vector<ScreenEntry> allScreens()
-{
-    return {entry<Form1>("Form1 splash"),    entry<Form3>("Form3 login"),  entry<Form4>("Form4 sign-up"),
-            entry<Form5>("Form5 reset"),     entry<Form2>("Form2 home"),   entry<Form11>("Form11 booking"),
-            entry<Form12>("Form12 payment"), entry<Form9>("Form9 search"), entry<Form10>("Form10 cancel"),
-            entry<Form6>("Form6 services"),  entry<Form7>("Form7 about"),  entry<Form8>("Form8 contact")};
-}
 
 // Shows `screen` and returns the milliseconds until its first frame is painted.
 double showToFirstFrame(Screen& screen, bench::FirstPaintWatcher& watcher, QEventLoop& loop)
@@ -191,12 +162,16 @@ int main(int argc, char* argv[])
                                      [&loop] { loop.exit(0); });
     target = &targetName;
 
-    std::vector<ScreenEntry> screens = allScreens();
+    // Every screen in the catalogue's order, the order a person first meets
+    // them: the splash is the process's first window.
+    std::vector<catalogue::Entry> screens = catalogue::screens();
     if (!only.empty())
-        std::erase_if(screens, [&only](const ScreenEntry& e) { return std::string(e.name).rfind(only, 0) != 0; });
+        std::erase_if(screens, [&only](const catalogue::Entry& e) {
+            return !e.rowName().startsWith(QString::fromStdString(only));
+        });
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::vector<double> cold;
-    for (const ScreenEntry& screen : screens) {
+    for (const catalogue::Entry& screen : screens) {
         Screen& instance = screen.instance();
         targetName = instance.formName();
         cold.push_back(showToFirstFrame(instance, watcher, loop));
@@ -216,10 +191,11 @@ int main(int argc, char* argv[])
             unload(instance);
         }
         const double warmMs = bench::median(warm);
-        bench::row(std::string("show to first frame, cold: ") + screens[i].name, size, bench::fmtMs(cold[i]), "-", "-",
-                   "< 100 ms", cold[i] < 100 ? "yes" : "NO");
+        const std::string name = screens[i].rowName().toStdString();
+        bench::row("show to first frame, cold: " + name, size, bench::fmtMs(cold[i]), "-", "-", "< 100 ms",
+                   cold[i] < 100 ? "yes" : "NO");
         const bool warmGoal = width >= 3840;
-        bench::row(std::string("show to first frame, warm: ") + screens[i].name, size, bench::fmtMs(warmMs), "-", "-",
+        bench::row("show to first frame, warm: " + name, size, bench::fmtMs(warmMs), "-", "-",
                    warmGoal ? "< 16.7 ms" : "(goal at 3840x2160)", warmGoal ? (warmMs < 16.7 ? "yes" : "NO") : "-");
     }
 
@@ -234,7 +210,7 @@ int main(int argc, char* argv[])
         Screen* busiest = nullptr;
         int most = -1;
         std::string busiestName;
-        for (const ScreenEntry& screen : screens) {
+        for (const catalogue::Entry& screen : screens) {
             Screen& instance = screen.instance();
             instance.Show();
             const int count = controlCount(instance);
@@ -242,7 +218,7 @@ int main(int argc, char* argv[])
             if (count > most) {
                 most = count;
                 busiest = &instance;
-                busiestName = screen.name;
+                busiestName = screen.rowName().toStdString();
             }
         }
         targetName = busiest->formName();

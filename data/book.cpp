@@ -21,16 +21,23 @@ namespace {
 
 std::function<QDateTime()> g_clock;
 
-// The value stored for the desk user who made a change: his account's name,
-// or NULL (not recorded) when none is signed in.
+// The value stored for the desk account that made a change: its id, or NULL
+// (not recorded) when none is signed in.
 QVariant deskUserValue(const DeskUser& deskUser)
 {
-    return deskUser.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(deskUser);
+    return deskUser ? QVariant(*deskUser) : QVariant(QMetaType::fromType<qint64>());
 }
 
 DeskUser deskUserOf(const QVariant& stored)
 {
-    return stored.isNull() ? DeskUser() : stored.toString();
+    return stored.isNull() ? DeskUser() : DeskUser(stored.toLongLong());
+}
+
+// "Saturday 15 June 2030", in English whatever the desk's locale, as the
+// takings name their day.
+QString dayTitle(const QDate& day)
+{
+    return QLocale::c().toString(day, QStringLiteral("dddd d MMMM yyyy"));
 }
 
 // --- values as bound and as read ------------------------------------------------------
@@ -146,7 +153,7 @@ const QString kUpcomingOf = kDetails + QStringLiteral("WHERE \"b\".\"name_key\" 
                             QStringLiteral(" ORDER BY \"b\".\"day\", \"b\".\"start_min\", \"b\".\"id\"");
 
 const QString kInsertBooking = QStringLiteral(
-    "INSERT INTO \"Booking\" (\"Name\", \"name_key\", \"Style\", \"Age\", \"Contact\", \"desk_user\", \"day\", "
+    "INSERT INTO \"Booking\" (\"Name\", \"name_key\", \"Style\", \"Age\", \"Contact\", \"desk_account_id\", \"day\", "
     "\"start_min\", \"end_min\", \"barber_id\", \"status\", \"overbooked\") "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'booked', (? = 1)) RETURNING \"id\"");
 // Each change of a booking, the booking as the change leaves it. A change of
@@ -157,16 +164,19 @@ const QString kInsertBooking = QStringLiteral(
 // PostgreSQL a second one would check the barber's time again and could wait
 // for a desk that waits for this one.
 const QString kRecordChange = QStringLiteral(
-    "INSERT INTO \"booking_changes\" (\"booking_id\", \"desk_user\", \"status\", \"day\", \"start_min\", \"end_min\", "
-    "\"barber_id\", \"overbooked\") VALUES (?, CAST(? AS TEXT), ?, ?, ?, ?, ?, (? = 1)) RETURNING \"id\"");
+    "INSERT INTO \"booking_changes\" (\"booking_id\", \"desk_account_id\", \"status\", \"day\", \"start_min\", "
+    "\"end_min\", "
+    "\"barber_id\", \"overbooked\") VALUES (?, CAST(? AS BIGINT), ?, ?, ?, ?, ?, (? = 1)) RETURNING \"id\"");
 const QString kChangeBooking = QStringLiteral(
     "UPDATE \"Booking\" SET \"status\" = ?, \"day\" = ?, \"start_min\" = ?, \"end_min\" = ?, \"barber_id\" = ?, "
     "\"overbooked\" = (? = 1), \"last_change\" = ? WHERE \"id\" = ? AND COALESCE(\"last_change\", 0) = ?");
 const QString kUpcomingOne =
     kDetails + QStringLiteral("WHERE \"b\".\"id\" = ? AND \"b\".\"name_key\" = ? AND ") + kUpcoming;
 const QString kHistory = QStringLiteral(
-    "SELECT %1, \"desk_user\", \"status\", \"day\", \"start_min\", \"end_min\", \"barber_id\", \"overbooked\" "
-    "FROM \"booking_changes\" WHERE \"booking_id\" = ? ORDER BY \"id\"");
+    "SELECT %1, \"c\".\"desk_account_id\", \"c\".\"status\", \"c\".\"day\", \"c\".\"start_min\", \"c\".\"end_min\", "
+    "\"c\".\"barber_id\", \"c\".\"overbooked\", \"u\".\"username\" FROM \"booking_changes\" AS \"c\" "
+    "LEFT JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"c\".\"desk_account_id\" "
+    "WHERE \"c\".\"booking_id\" = ? ORDER BY \"c\".\"id\"");
 
 const QString kBarbers = QStringLiteral("SELECT \"id\", \"name\", \"active\" FROM \"barbers\" ORDER BY \"id\"");
 const QString kAllHours =
@@ -862,7 +872,7 @@ BookOutcome moveBooking(qint64 id, const Move& move, const DeskUser& deskUser)
 
 QList<BookingChange> bookingHistory(qint64 id)
 {
-    const QString sql = kHistory.arg(Dialect::of(location().kind).epochMsecs.arg(QStringLiteral("\"at\"")));
+    const QString sql = kHistory.arg(Dialect::of(location().kind).epochMsecs.arg(QStringLiteral("\"c\".\"at\"")));
     QList<BookingChange> changes;
     for (const QVariantList& row : readRows(sql, {id})) {
         BookingChange c;
@@ -874,6 +884,7 @@ QList<BookingChange> bookingHistory(qint64 id)
             c.time = {row.at(4).toInt(), row.at(5).toInt()};
         c.barberId = idOf(row.at(6));
         c.overbooked = row.at(7).toBool();
+        c.deskUserName = row.at(8).toString();
         changes.append(c);
     }
     return changes;

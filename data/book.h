@@ -37,10 +37,10 @@ namespace salon::data {
 
 // --- who and when --------------------------------------------------------------
 
-// Who made a change at the desk: the account signed in there, as
-// Booking."desk_user" records it (empty: not recorded). Kept in this one
-// place, with deskUserValue() in book.cpp, for when it becomes an account id.
-using DeskUser = QString;
+// Who made a change at the desk: the id of the account signed in there, as
+// Booking."desk_account_id" and booking_changes."desk_account_id" record it
+// (none: not recorded, e.g. the command line).
+using DeskUser = std::optional<qint64>;
 
 // The book's clock: the desk's local time, or a test's. "Now" decides which
 // bookings are upcoming and which starts are in the past.
@@ -229,6 +229,7 @@ BookOutcome moveBooking(qint64 id, const Move& move, const DeskUser& deskUser);
 struct BookingChange {
     QDateTime at; // local time
     DeskUser deskUser;
+    QString deskUserName; // the account's stored name, empty when not recorded
     Status status = Status::Booked;
     QDate day;
     TimeRange time;

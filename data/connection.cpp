@@ -1,5 +1,6 @@
 #include "data/connection.h"
 
+#include "base/files.h"
 #include "data/schema.h"
 
 #include <QDir>
@@ -10,13 +11,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -36,12 +33,6 @@ QString quoteOption(const QString& value)
     quoted.replace(u'\\', QStringLiteral("\\\\"));
     quoted.replace(u'\'', QStringLiteral("\\'"));
     return u'\'' + quoted + u'\'';
-}
-
-QString locationKey(const Location& location)
-{
-    return location.kind == Location::Kind::Sqlite ? QStringLiteral("sqlite:") + location.sqlitePath
-                                                   : QStringLiteral("pg:") + location.url;
 }
 
 // Locations whose tables this process has already created (or found).
@@ -66,21 +57,22 @@ std::atomic<quint64> g_connectionCounter{0};
 // it is created readable by its owner only. SQLite gives its -wal and -shm
 // files the database file's permissions, so they follow. Another process may
 // create the file at the same moment; then its file (and permissions) stand.
-void createPrivateFile(const Location& location)
+void createDatabaseFile(const Location& location)
 {
-    const QByteArray path = QFile::encodeName(location.sqlitePath);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return;
-    }
-    if (errno != EEXIST)
-        throw DatabaseError(errnum::CannotConnect,
-                            QStringLiteral("Cannot create the salon database at %1: %2")
-                                .arg(location.display(), QString::fromLocal8Bit(strerror(errno))));
+    const base::Result<> created = base::createPrivateFile(location.sqlitePath);
+    if (!created && created.failure().systemError != EEXIST)
+        throw DatabaseError(
+            errnum::CannotConnect,
+            QStringLiteral("Cannot create the salon database at %1: %2").arg(location.display(), created.error()));
 }
 
 } // namespace
+
+void forgetSchema(const Location& location)
+{
+    std::lock_guard lock(g_schemaMutex);
+    g_schemaDone.remove(location.key());
+}
 
 PostgresParams postgresParams(const QString& url)
 {
@@ -214,8 +206,9 @@ thread_local std::unique_ptr<Session> t_idle;
 Connection::Connection(const Location& location, Source source)
     : m_location(location)
     , m_dialect(&Dialect::of(location.kind))
+    , m_readOnly(source == Source::ReadOnly)
 {
-    const QString key = locationKey(location);
+    const QString key = location.key();
     const bool postgres = location.kind == Location::Kind::Postgres;
     if (postgres && source == Source::PoolOrNew && t_idle && t_idle->key == key) {
         m_session = std::move(t_idle);
@@ -224,19 +217,23 @@ Connection::Connection(const Location& location, Source source)
         return;
     }
 
-    bool needSchema = !schemaDone(key);
+    bool needSchema = !m_readOnly && !schemaDone(key);
     if (!postgres) {
         // Keep QSQLITE from quietly creating a file in a folder nobody meant; a
         // file that went away (deleted while the app runs) gets its tables back.
         const QFileInfo file(location.sqlitePath);
         if (!file.exists()) {
+            if (m_readOnly)
+                throw DatabaseError(errnum::CannotConnect,
+                                    QStringLiteral("Cannot open the salon database at %1: there is no database there")
+                                        .arg(location.display()));
             if (!file.absoluteDir().exists())
                 throw DatabaseError(errnum::BadLocation,
                                     QStringLiteral("Cannot open the salon database at %1: the folder %2 does not exist")
                                         .arg(location.display(), QDir::toNativeSeparators(file.absolutePath())));
-            createPrivateFile(location);
+            createDatabaseFile(location);
             needSchema = true;
-        } else if (!file.isWritable()) {
+        } else if (!m_readOnly && !file.isWritable()) {
             // SQLite would open it read-only and create its shared-memory file
             // with the same read-only permissions; left behind, that file keeps
             // every later write failing even once the database is writable again.
@@ -256,11 +253,15 @@ Connection::Connection(const Location& location, Source source)
             QStringLiteral("Cannot open the salon database at %1: the Qt SQL driver %2 is not installed")
                 .arg(location.display(), QString::fromLatin1(m_dialect->driver)));
     configureDatabase(m_session->db, location);
+    if (m_readOnly && !postgres)
+        m_session->db.setConnectOptions(m_session->db.connectOptions() + QStringLiteral(";QSQLITE_OPEN_READONLY"));
     if (!m_session->db.open())
         throw databaseError(QStringLiteral("Cannot open the salon database"), location, m_session->db.lastError(),
                             errnum::CannotConnect);
     for (const QString& statement : m_dialect->connectionSetup)
         exec(statement);
+    if (m_readOnly && postgres)
+        exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
     if (needSchema) {
         migrate(*this, m_location);
         markSchemaDone(key);
@@ -273,7 +274,7 @@ Connection::~Connection()
 {
     if (!m_session)
         return;
-    if (m_healthy && m_location.kind == Location::Kind::Postgres)
+    if (m_healthy && !m_readOnly && m_location.kind == Location::Kind::Postgres)
         t_idle = std::move(m_session);
     else
         m_session->broken = !m_healthy;

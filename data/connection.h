@@ -36,6 +36,11 @@ void configureDatabase(QSqlDatabase& db, const Location& location);
 // code as number when it is numeric, `fallback` otherwise.
 DatabaseError databaseError(const QString& lead, const Location& location, const QSqlError& error, int fallback);
 
+// Forgets that this process has brought the database at `location` to this
+// release's schema, so that the next connection looks again (after a restore
+// put another database in its place).
+void forgetSchema(const Location& location);
+
 struct Session;
 
 // One table operation's connection. SQLite: opened here and closed by the
@@ -46,7 +51,15 @@ struct Session;
 // this process uses the location (or when the SQLite file is missing).
 class Connection {
 public:
-    enum class Source { PoolOrNew, New };
+    enum class Source {
+        PoolOrNew,
+        New,
+        // A connection of its own that only reads the database as it finds it:
+        // nothing is created or migrated, a SQLite file is opened read-only (a
+        // missing one is refused) and a PostgreSQL session is read-only. Its
+        // caller reads whatever schema version the database is at.
+        ReadOnly,
+    };
     explicit Connection(const Location& location, Source source = Source::PoolOrNew);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -75,6 +88,7 @@ private:
     const Dialect* m_dialect;
     std::unique_ptr<Session> m_session;
     bool m_reused = false;
+    bool m_readOnly = false;
     bool m_healthy = true;
     bool m_opening = true; // still setting up: failures read "Cannot open"
     int m_statements = 0;

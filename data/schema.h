@@ -1,17 +1,75 @@
 #pragma once
 
+#include "data/settings.h"
+
+#include <QString>
+
+#include <concepts>
+#include <span>
+#include <utility>
+#include <vector>
+
 namespace salon::data {
 
 class Connection;
-struct Location;
 
-// The schema version this release makes and understands.
+// One thing a step does on one engine: a SQL statement, or C++ run on the
+// step's connection, inside its transaction, for what SQL alone cannot do
+// (filling a new column from the rows already stored, making a table again).
+struct SchemaAction {
+    SchemaAction(QString statement)
+        : sql(std::move(statement))
+    {
+    }
+    SchemaAction(void (*function)(Connection&))
+        : code(function)
+    {
+    }
+
+    QString sql;                         // empty for C++
+    void (*code)(Connection&) = nullptr; // null for a statement
+};
+
+// What one engine does in a step: its actions, run in order. A script holds
+// at least one action and has no empty default, so a step that leaves out an
+// engine (or gives it `{}`) does not compile.
+class SchemaScript {
+public:
+    template <std::convertible_to<SchemaAction>... More>
+    SchemaScript(SchemaAction first, More... more)
+        : m_actions{std::move(first), SchemaAction(std::move(more))...}
+    {
+    }
+
+    auto begin() const { return m_actions.begin(); }
+    auto end() const { return m_actions.end(); }
+
+private:
+    std::vector<SchemaAction> m_actions;
+};
+
+// One step of the schema: the version a database is at once it has run, and
+// what it runs on each engine, side by side.
+struct SchemaStep {
+    int version;
+    SchemaScript sqlite;
+    SchemaScript postgres;
+
+    const SchemaScript& on(Location::Kind kind) const { return kind == Location::Kind::Postgres ? postgres : sqlite; }
+};
+
+// Every step, oldest first (schema.cpp); the first makes the tables of
+// version 1.
+std::span<const SchemaStep> schemaSteps();
+
+// The schema version this release makes and understands: the last step's.
 int schemaVersion();
 
-// Brings the database behind `connection` to schemaVersion(), step by step in
-// one write transaction. A database made by a newer release is refused. The
+// Brings the database behind `connection` to version `target` (this release's
+// schemaVersion() unless a test asks for an earlier one), step by step in one
+// write transaction. A database made by a newer release is refused. The
 // connection runs it on its first use of a location in this process.
-void migrate(Connection& connection, const Location& location);
+void migrate(Connection& connection, const Location& location, int target = schemaVersion());
 
 // Makes sure the database at the configured location exists with its tables.
 // The table operations do this themselves on their first use of a location;

@@ -57,6 +57,11 @@ QString Location::display() const
     return kind == Kind::Sqlite ? QDir::toNativeSeparators(sqlitePath) : url;
 }
 
+QString Location::key() const
+{
+    return kind == Kind::Sqlite ? QStringLiteral("sqlite:") + sqlitePath : QStringLiteral("postgresql:") + url;
+}
+
 Location parseLocation(const QString& pathOrUrl)
 {
     const QString text = pathOrUrl.trimmed();

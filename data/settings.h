@@ -16,6 +16,10 @@ struct Location {
     QString sqlitePath;      // Kind::Sqlite: absolute path of the database file
     QString url;             // Kind::Postgres: the connection URL, without a password
     QString display() const; // what error messages name
+    // The location as one text, the same for the same database: "sqlite:" and
+    // the file's absolute path, or "postgresql:" and the URL. Backups record it
+    // to tell their database's state from another's in the same folder.
+    QString key() const;
 };
 
 // The environment variable that names the database when no --database is given.

@@ -3,7 +3,6 @@
 #include "data/connection.h"
 #include "data/services.h"
 
-#include <QLocale>
 #include <QMap>
 #include <QSqlQuery>
 
@@ -11,14 +10,18 @@ namespace salon::data {
 
 namespace {
 
-// The day's payments, oldest first, with their stored time as UTC text.
+// The day's payments, oldest first, with their stored time as UTC text. The
+// desk user is the account's stored name; a payment from before accounts were
+// recorded by id shows the name as it was typed at the login.
 QString paymentsSql(const Dialect& dialect)
 {
-    return QStringLiteral("SELECT %1, \"Name\", \"service\", \"Amount\", \"Card_no\", \"desk_user\", "
-                          "\"booking_id\" IS NULL "
-                          "FROM \"Payment\" WHERE \"created_at\" >= ? AND \"created_at\" < ? "
-                          "ORDER BY \"created_at\", \"id\"")
-        .arg(dialect.epochMsecs.arg(QStringLiteral("\"created_at\"")));
+    return QStringLiteral(
+               "SELECT %1, \"p\".\"Name\", \"p\".\"service\", \"p\".\"Amount\", \"p\".\"Card_no\", "
+               "COALESCE(\"u\".\"username\", \"p\".\"desk_user\"), \"p\".\"booking_id\" IS NULL "
+               "FROM \"Payment\" AS \"p\" LEFT JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"p\".\"desk_account_id\" "
+               "WHERE \"p\".\"created_at\" >= ? AND \"p\".\"created_at\" < ? "
+               "ORDER BY \"p\".\"created_at\", \"p\".\"id\"")
+        .arg(dialect.epochMsecs.arg(QStringLiteral("\"p\".\"created_at\"")));
 }
 
 // The bookings stored that day, and how many of them no payment names.
@@ -55,16 +58,6 @@ std::optional<QString> textOrNothing(const QVariant& value)
     return value.toString();
 }
 
-QString orNotRecorded(const std::optional<QString>& text)
-{
-    return text ? *text : notRecorded();
-}
-
-QString timeText(const QDateTime& at)
-{
-    return at.toString(QStringLiteral("HH:mm:ss"));
-}
-
 // Lines for the price list's services (even when none was paid), then any
 // other name the day's payments carry, then those that do not record one.
 QList<ServiceLine> serviceLines(const QList<TakingsPayment>& payments)
@@ -73,7 +66,7 @@ QList<ServiceLine> serviceLines(const QList<TakingsPayment>& payments)
     for (const Service& service : kServices)
         lines.append({QString::fromLatin1(service.name)});
     QMap<QString, ServiceLine> others;
-    ServiceLine unknown{notRecorded()};
+    ServiceLine unknown;
     for (const TakingsPayment& payment : payments) {
         ServiceLine* line = nullptr;
         if (!payment.service) {
@@ -103,11 +96,6 @@ QList<ServiceLine> serviceLines(const QList<TakingsPayment>& payments)
 const QString kImportedPaymentsSql = QStringLiteral("SELECT COUNT(*) FROM \"Payment\" WHERE \"import_id\" IS NOT NULL");
 
 } // namespace
-
-QString notRecorded()
-{
-    return QStringLiteral("not recorded");
-}
 
 DayBounds dayBounds(const QDate& day)
 {
@@ -175,17 +163,14 @@ Takings takingsOf(const QDate& day)
     });
     takings.day = day;
 
-    for (TakingsPayment& payment : takings.paymentList) {
+    for (qsizetype i = 0; i < takings.paymentList.size(); ++i) {
+        TakingsPayment& payment = takings.paymentList[i];
         const std::optional<qint64> whole = wholeAmount(payment.amount);
         qint64 sum = 0;
         if (!whole) {
-            takings.notes << QStringLiteral("The amount \"%1\" paid by %2 at %3 is not a whole number and is left "
-                                            "out of the takings.")
-                                 .arg(payment.amount, payment.customer, timeText(payment.at));
+            takings.leftOut.append({i, LeftOut::Why::NotWholeNumber});
         } else if (__builtin_add_overflow(takings.takings, *whole, &sum)) {
-            takings.notes << QStringLiteral("The amount \"%1\" paid by %2 at %3 is too large to add and is left out "
-                                            "of the takings.")
-                                 .arg(payment.amount, payment.customer, timeText(payment.at));
+            takings.leftOut.append({i, LeftOut::Why::TooLarge});
         } else {
             payment.counted = whole;
             takings.takings = sum;
@@ -194,80 +179,7 @@ Takings takingsOf(const QDate& day)
     takings.payments = static_cast<int>(takings.paymentList.size());
     takings.services = serviceLines(takings.paymentList);
 
-    if (takings.bookingsWithoutPayment > 0 && takings.paymentsWithoutBooking > 0)
-        takings.notes << QStringLiteral("%1 of the day's payments do not record the booking they pay, so some of the "
-                                        "bookings without a payment may have been paid.")
-                             .arg(takings.paymentsWithoutBooking);
-    if (takings.importedPayments > 0)
-        takings.notes << QStringLiteral("The database also holds %1 payment(s) imported from the old program; they "
-                                        "have no date and are counted in no day.")
-                             .arg(takings.importedPayments);
     return takings;
-}
-
-QString dayTitle(const QDate& day)
-{
-    return QLocale::c().toString(day, QStringLiteral("dddd d MMMM yyyy"));
-}
-
-QString takingsText(const Takings& takings, const QString& salonName, const QDateTime& made)
-{
-    qsizetype width = QStringLiteral("Service").size();
-    for (const ServiceLine& line : takings.services)
-        width = std::max(width, line.service.size());
-    const auto row = [&](const QString& service, const QString& paid, const QString& amount) {
-        return service.leftJustified(width + 2) + paid.rightJustified(6) + amount.rightJustified(12) + u'\n';
-    };
-
-    QString text;
-    text += QStringLiteral("%1: takings of %2 (%3)\n")
-                .arg(salonName, dayTitle(takings.day), takings.day.toString(Qt::ISODate));
-    text += QStringLiteral("Made %1\n\n").arg(made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    text += row(QStringLiteral("Service"), QStringLiteral("Paid"), QStringLiteral("Amount"));
-    for (const ServiceLine& line : takings.services)
-        text += row(line.service, QString::number(line.payments), QString::number(line.amount));
-    text += u'\n';
-    text += QStringLiteral("Payments: %1\n").arg(takings.payments);
-    text += QStringLiteral("Takings: %1\n").arg(takings.takings);
-    text += QStringLiteral("Bookings made: %1\n").arg(takings.bookings);
-    text += QStringLiteral("Bookings without a payment: %1\n").arg(takings.bookingsWithoutPayment);
-    for (const QString& note : takings.notes)
-        text += QStringLiteral("Note: ") + note + u'\n';
-    return text;
-}
-
-QString csvField(const QString& value, bool text)
-{
-    QString field = value;
-    if (text && !field.isEmpty()) {
-        const QChar first = field.front();
-        if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r')
-            field.prepend(u'\'');
-    }
-    if (field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')) {
-        field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        field = u'"' + field + u'"';
-    }
-    return field;
-}
-
-QByteArray takingsCsv(const Takings& takings)
-{
-    QString csv = QStringLiteral("Date,Time,Customer,Service,Amount,Card,Desk user,Counted\r\n");
-    for (const TakingsPayment& payment : takings.paymentList) {
-        const QStringList fields{
-            payment.at.toString(QStringLiteral("yyyy-MM-dd")),
-            timeText(payment.at),
-            csvField(payment.customer),
-            csvField(orNotRecorded(payment.service)),
-            csvField(payment.amount, !payment.counted),
-            csvField(payment.card),
-            csvField(orNotRecorded(payment.deskUser)),
-            payment.counted ? QStringLiteral("yes") : QStringLiteral("no"),
-        };
-        csv += fields.join(u',') + QStringLiteral("\r\n");
-    }
-    return csv.toUtf8();
 }
 
 } // namespace salon::data

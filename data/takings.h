@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -10,13 +9,10 @@
 #include <optional>
 
 // The day's takings: what the salon was paid on one of the desk's local days,
-// for which service, and who took it. The report reads the stored rows and
-// never changes one.
+// for which service, and who took it, read from the stored rows (never
+// changing one). The words a person reads (the summary, the notes, the CSV and
+// the PDF) are made from it by reports/.
 namespace salon::data {
-
-// What the report shows where a row holds no value (rows stored before the
-// desk user and service were recorded).
-QString notRecorded();
 
 // One payment of the day, as stored.
 struct TakingsPayment {
@@ -32,9 +28,19 @@ struct TakingsPayment {
 // One line per service: how many payments were for it and the sum of their
 // whole-number amounts.
 struct ServiceLine {
-    QString service; // a service's name, or notRecorded()
+    std::optional<QString> service; // a service's name; empty: payments that do not record one
     int payments = 0;
     qint64 amount = 0;
+};
+
+// A stored amount left out of the totals, and why.
+struct LeftOut {
+    enum class Why {
+        NotWholeNumber, // the Amount text is not a whole number
+        TooLarge,       // adding it would overflow the total
+    };
+    qsizetype payment = 0; // its place in Takings::paymentList
+    Why why = Why::NotWholeNumber;
 };
 
 struct Takings {
@@ -47,9 +53,7 @@ struct Takings {
     int paymentsWithoutBooking = 0;    // payments that do not record the booking they pay
     qint64 importedPayments = 0;       // payments brought from the old program: no day of their own
     QList<TakingsPayment> paymentList; // in the order they were stored
-    // Sentences under the totals: each amount left out of them, and why a
-    // figure may be off.
-    QStringList notes;
+    QList<LeftOut> leftOut;            // amounts left out of the totals, in payment order
 };
 
 // The first and the last instant of a local day, in UTC: [start, end).
@@ -66,20 +70,5 @@ Takings takingsOf(const QDate& day);
 // The amount as a whole number of the salon's currency, or nothing when the
 // text is not one: optional sign and digits only, within 64 bits.
 std::optional<qint64> wholeAmount(const QString& amount);
-
-// "Sunday 13 December 2026", the day as the report names it.
-QString dayTitle(const QDate& day);
-
-// The summary as plain text (the lines per service, the totals and the
-// notes), headed by the salon's name, the day and the time `made`.
-QString takingsText(const Takings& takings, const QString& salonName, const QDateTime& made);
-
-// The day's payments as CSV (RFC 4180, UTF-8, CRLF line ends) with a header
-// line. A text a spreadsheet would run as a formula is written as text.
-QByteArray takingsCsv(const Takings& takings);
-
-// One CSV field, quoted when it needs to be; `text` fields that start like a
-// formula get a leading "'".
-QString csvField(const QString& value, bool text = true);
 
 } // namespace salon::data

@@ -646,10 +646,19 @@ DateChooser::DateChooser(QWidget* parent)
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
 }
 
+bool DateChooser::focusNextPrevChild(bool next)
+{
+    // QDateEdit's own Tab goes to its next section; skip that.
+    return QWidget::focusNextPrevChild(next);
+}
+
 Table::Table(QWidget* parent)
     : QTableWidget(parent)
 {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the next control, as everywhere else; the
+    // arrow keys move within it.
+    setTabKeyNavigation(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
@@ -688,6 +697,21 @@ void Table::resizeEvent(QResizeEvent* event)
     const double scale = double(width()) / twipsToPixels(m_designWidthTwips);
     for (int c = 0; c < m_columnTwips.size(); ++c)
         setColumnWidth(c, static_cast<int>(twipsToPixels(m_columnTwips.at(c)) * scale));
+}
+
+void Table::setLayoutScale(qreal factor)
+{
+    QHeaderView& header = *horizontalHeader();
+    if (m_rowHeight == 0) {
+        m_headerFont = header.font();
+        m_headerPixels = fontPixelSize(m_headerFont, header.logicalDpiY());
+        m_rowHeight = verticalHeader()->defaultSectionSize();
+        verticalHeader()->setMinimumSectionSize(1);
+    }
+    QFont font = m_headerFont;
+    font.setPixelSize(scaledLength(m_headerPixels, factor));
+    header.setFont(font);
+    verticalHeader()->setDefaultSectionSize(scaledLength(m_rowHeight, factor));
 }
 
 QString Table::text(int row, int column) const

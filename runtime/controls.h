@@ -189,15 +189,22 @@ private:
 };
 
 // A date chooser: the day as "yyyy-MM-dd" with a calendar that drops down.
+// Tab moves on to the next control, as from any box; the arrow keys move
+// between the year, month and day.
 class DateChooser : public QDateEdit {
     Q_OBJECT
 public:
     explicit DateChooser(QWidget* parent);
+
+protected:
+    bool focusNextPrevChild(bool next) override;
 };
 
 // A read-only table of text: a header of column captions and rows filled from
-// code. Rows are chosen whole; nothing can be edited.
-class Table : public QTableWidget {
+// code. Rows are chosen whole; nothing can be edited. Tab moves on to the next
+// control; the arrow keys move between the rows. The column captions and the
+// rows' height follow the layout's scale, as the rows' text does.
+class Table : public QTableWidget, public ScaledDrawing {
     Q_OBJECT
 public:
     explicit Table(QWidget* parent);
@@ -205,6 +212,7 @@ public:
     void setRows(const QList<QStringList>& rows);
     // The text of a cell, empty when there is none.
     QString text(int row, int column) const;
+    void setLayoutScale(qreal factor) override;
 
 protected:
     // The columns keep their designed share of the table's width.
@@ -215,6 +223,11 @@ private:
     QList<Qt::Alignment> m_alignments;
     QList<int> m_columnTwips;
     int m_designWidthTwips = 0;
+    // The column captions' font and a row's height as designed, taken at the
+    // first layout.
+    QFont m_headerFont;
+    qreal m_headerPixels = 0;
+    int m_rowHeight = 0;
 };
 
 // --- layout rows --------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "runtime/message_box.h"
 
-#include "runtime/salon.h"
+#include "base/salon.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/text.h"
+
 #include <QString>
 
 #include <optional>
@@ -7,8 +9,8 @@
 // Text helpers of the screens.
 namespace salon {
 
-// Removes leading and trailing spaces (only spaces: other characters stay).
-QString trimSpaces(const QString& text);
+// Screens trim what is typed as the import trims what it reads.
+using base::trimSpaces;
 
 // A whole number from -32768 to 32767 written in decimal, with optional sign
 // and surrounding spaces; nothing else (no fraction, no letters, no empty text).

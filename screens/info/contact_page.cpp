@@ -1,6 +1,6 @@
 #include "screens/info/contact_page.h"
 
-#include "runtime/salon.h"
+#include "base/salon.h"
 #include "screens/info/back_link.h"
 #include "screens/shell/home_screen.h"
 

@@ -1,16 +1,24 @@
 #include "screens/takings/takings_screen.h"
 
-#include "data/backup.h"
+#include "backup/backup.h"
+#include "data/audit.h"
+#include "reports/backup_report.h"
+#include "reports/takings_pdf.h"
+#include "reports/takings_report.h"
+#include "runtime/background.h"
 #include "runtime/dialogs.h"
 #include "runtime/message_box.h"
+#include "screens/common/desk_session.h"
+#include "screens/common/owner_only.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
-#include "screens/takings/takings_document.h"
 
 #include <QDir>
 #include <QPrinter>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace salon {
 
@@ -102,13 +110,19 @@ void Form13::build(Form& f)
                      .alignment = Qt::AlignLeft | Qt::AlignVCenter});
     }
     panel.table({.name = "Table2",
-                 .at = {360, 1200, 7440, 3015},
+                 .at = {360, 1680, 7440, 2535},
                  .font = tableFont,
                  .columns = {{QStringLiteral("Service"), 4215},
                              {QStringLiteral("Paid"), 1215, Qt::AlignRight},
                              {QStringLiteral("Amount"), 1710, Qt::AlignRight}},
                  .tabIndex = 2,
                  .accessibleName = QStringLiteral("Services")});
+    panel.label({.name = "Label15",
+                 .caption = QStringLiteral("Services"),
+                 .at = {360, 1200, 4095, 435},
+                 .font = {"Calibri", 15.75, Bold},
+                 .transparent = true,
+                 .tabIndex = 19});
     Label* home = panel.label({.name = "Label13",
                                .caption = QStringLiteral("Back To Home"),
                                .at = {15480, 240, 3975, 555},
@@ -153,16 +167,25 @@ void Form13::Load()
         day.setDate(QDate::currentDate());
     }
     DateChooser1_Change();
-    label("Label14").setText(data::backup::lastStatus().text());
+    label("Label14").setText(reports::backupStatusLine(backup::lastStatus()));
 }
 
 // Back up now: a backup to every backup folder, whatever the time since the
-// last one; the line beside the button then says how it went.
+// last one. It runs off the window's thread (a pg_dump may take minutes) with
+// the button disabled; then the line beside the button and a box say how it
+// went.
 void Form13::Command4_Click()
 {
-    const data::backup::Outcome outcome = data::backup::backupNow();
-    label("Label14").setText(data::backup::lastStatus().text());
-    msgBox(outcome.message(), outcome.ok() ? MsgInformation : MsgWarning, QStringLiteral("Back up now"));
+    label("Label14").setText(QStringLiteral("Backing up now..."));
+    const auto outcome = std::make_shared<backup::Outcome>();
+    const data::Location where = data::location();
+    runtime::runInBackground(
+        button("Command4"), [outcome, where] { *outcome = backup::backupNow(where); },
+        [this, outcome] {
+            label("Label14").setText(reports::backupStatusLine(backup::lastStatus()));
+            msgBox(reports::backupOutcomeText(*outcome), outcome->ok() ? MsgInformation : MsgWarning,
+                   QStringLiteral("Back up now"));
+        });
 }
 
 // Reads the chosen day's takings and shows them; a database failure is
@@ -185,14 +208,14 @@ void Form13::show(const std::optional<data::Takings>& takings)
     QString notes;
     if (takings) {
         for (const data::ServiceLine& line : takings->services)
-            services.append({line.service, QString::number(line.payments), QString::number(line.amount)});
+            services.append({reports::serviceName(line), QString::number(line.payments), QString::number(line.amount)});
         for (const data::TakingsPayment& payment : takings->paymentList)
             payments.append({payment.at.toString(QStringLiteral("HH:mm:ss")), payment.customer,
-                             payment.service.value_or(data::notRecorded()), payment.amount, payment.card,
-                             payment.deskUser.value_or(data::notRecorded())});
+                             payment.service.value_or(reports::notRecorded()), payment.amount, payment.card,
+                             payment.deskUser.value_or(reports::notRecorded())});
         values = {QString::number(takings->payments), QString::number(takings->takings),
                   QString::number(takings->bookings), QString::number(takings->bookingsWithoutPayment)};
-        notes = takings->notes.join(u'\n');
+        notes = reports::takingsNotes(*takings).join(u'\n');
     }
     table("Table2").setRows(services);
     table("Table1").setRows(payments);
@@ -200,6 +223,16 @@ void Form13::show(const std::optional<data::Takings>& takings)
     for (int i = 0; i < 4; ++i)
         label(valueNames[i]).setText(values.at(i));
     label("Label11").setText(notes);
+}
+
+// A report printed or saved goes into the audit trail; a report made is not
+// taken back when its record cannot be written (the failure is reported).
+void Form13::recordReport(data::audit::Event event, const QString& where) const
+{
+    withDatabase([&] {
+        data::audit::record(event, desk::accountId(),
+                            QStringLiteral("%1: %2").arg(m_shown->day.toString(Qt::ISODate), where));
+    });
 }
 
 QString Form13::chooseFile(const QString& title, const QString& extension, const QString& filter) const
@@ -215,50 +248,55 @@ QString Form13::chooseFile(const QString& title, const QString& extension, const
 // Print: the system's print dialog, then the report on the chosen printer.
 void Form13::Command1_Click()
 {
-    if (!m_shown)
+    if (!m_shown || !requireOwner(data::Action::PrintTakings))
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setDocName(QStringLiteral("takings-%1").arg(m_shown->day.toString(Qt::ISODate)));
     if (!printDialog(printer))
         return;
-    if (!renderTakings(*m_shown, printer, QDateTime::currentDateTime()))
+    if (!reports::renderTakings(*m_shown, printer, QDateTime::currentDateTime())) {
         msgBox(QStringLiteral("The report could not be printed."), MsgError, QStringLiteral("Print Failed"));
+        return;
+    }
+    recordReport(data::audit::Event::TakingsPrinted, printer.printerName());
 }
 
 // Save as PDF.
 void Form13::Command2_Click()
 {
-    if (!m_shown)
+    if (!m_shown || !requireOwner(data::Action::SaveTakings))
         return;
     const QString path =
         chooseFile(QStringLiteral("Save the takings as PDF"), QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
-    const QString failure = writeTakingsPdf(*m_shown, path, QDateTime::currentDateTime());
-    if (!failure.isEmpty()) {
-        msgBox(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), failure), MsgError,
+    const base::Result<> written = reports::writeTakingsPdf(*m_shown, path, QDateTime::currentDateTime());
+    if (!written) {
+        msgBox(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), written.error()), MsgError,
                QStringLiteral("Save Failed"));
         return;
     }
+    recordReport(data::audit::Event::TakingsSaved, QDir::toNativeSeparators(path));
     msgBox(QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(path)), MsgInformation, QStringLiteral("Saved"));
 }
 
 // Save as CSV.
 void Form13::Command3_Click()
 {
-    if (!m_shown)
+    if (!m_shown || !requireOwner(data::Action::SaveTakings))
         return;
     const QString path =
         chooseFile(QStringLiteral("Save the takings as CSV"), QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
-    const QString failure = writeTakingsCsv(*m_shown, path);
-    if (!failure.isEmpty()) {
-        msgBox(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), failure), MsgError,
+    const base::Result<> written = reports::writeTakingsCsv(*m_shown, path);
+    if (!written) {
+        msgBox(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), written.error()), MsgError,
                QStringLiteral("Save Failed"));
         return;
     }
+    recordReport(data::audit::Event::TakingsSaved, QDir::toNativeSeparators(path));
     msgBox(QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(path)), MsgInformation, QStringLiteral("Saved"));
 }
 

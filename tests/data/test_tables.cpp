@@ -440,8 +440,8 @@ private slots:
             setLocation(parseLocation(url + (url.contains(u'?') ? u'&' : u'?') +
                                       QStringLiteral("application_name=migration%1").arg(++m_files)));
         }
-        for (const QString& statement : Dialect::of(m_kind).schema)
-            rawQuery(statement);
+        for (const SchemaAction& action : schemaSteps().front().on(m_kind))
+            rawQuery(action.sql);
         if (versionRecorded) {
             rawQuery(QStringLiteral("CREATE TABLE \"schema_version\" (\"version\" INTEGER NOT NULL)"));
             rawQuery(QStringLiteral("INSERT INTO \"schema_version\" (\"version\") VALUES (1)"));

@@ -3,7 +3,8 @@
 # inside: the executable, the menu entry, every icon size, the software-centre
 # metadata, the manual page, the declared dependencies, and that the unpacked
 # program starts (--version, no display). Debian's own checker, lintian, must
-# find nothing worse than an informational note.
+# find nothing worse than an informational note, and AppStream's validator
+# nothing at all but its pedantic hints.
 #
 #     check_package.sh BUILD_DIR VERSION SOURCE_DIR
 set -euo pipefail
@@ -43,11 +44,14 @@ for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite
 done
 
 # --- the files ---
+# The menu entry and the software-centre entry carry the application's
+# reverse-DNS id; the program and its manual page are belmarro.
+app_id=uk.co.belmarro.salon
 contents=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 has() { grep -qx "\./$1" <<<"$contents" || fail "the package lacks /$1"; }
 has usr/bin/belmarro
-has usr/share/applications/belmarro.desktop
-has usr/share/metainfo/belmarro.metainfo.xml
+has "usr/share/applications/$app_id.desktop"
+has "usr/share/metainfo/$app_id.metainfo.xml"
 has usr/share/man/man1/belmarro.1.gz
 has usr/share/doc/belmarro/copyright
 has usr/share/doc/belmarro/changelog.gz
@@ -69,7 +73,7 @@ for size in 16 24 32 48 64 128 256 512; do
 done
 
 # The menu entry: what a desktop reads from it.
-desktop="$root/usr/share/applications/belmarro.desktop"
+desktop="$root/usr/share/applications/$app_id.desktop"
 entry() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(entry Name)" = "Belmarro Salon" ] || fail "Name is '$(entry Name)'"
 [ "$(entry Exec)" = belmarro ] || fail "Exec is '$(entry Exec)'"
@@ -83,17 +87,21 @@ else
     echo "warning: desktop-file-validate not installed (desktop-file-utils); entry not validated" >&2
 fi
 
-# The software-centre entry: valid, launching the menu entry above, its
-# release the package's version, its screenshots the README's pictures.
-metainfo="$root/usr/share/metainfo/belmarro.metainfo.xml"
+# The program names its windows after the menu entry, so that a Wayland
+# desktop finds the entry (and its icon) for them.
+# (grep reads to the end, so that strings never dies of a closed pipe.)
+strings -el "$root/usr/bin/belmarro" | grep -x "$app_id" >/dev/null ||
+    fail "belmarro does not give its windows the desktop file name $app_id"
+
+# The software-centre entry: valid without a single warning or note, with the
+# id it is named by, launching the menu entry above, its release the package's
+# version, its screenshots the README's pictures.
+metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"
 command -v appstreamcli >/dev/null || fail "appstreamcli is not installed (tools/install-deps.sh installs appstream)"
-# The component id is the menu entry's name, belmarro, as the desktop matches
-# the windows to belmarro.desktop; AppStream would rather have a reverse-DNS id
-# and says so, which is kept as a note here rather than a failure.
-appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info "$metainfo" ||
-    fail "appstreamcli rejects $metainfo"
-grep -q '<launchable type="desktop-id">belmarro.desktop</launchable>' "$metainfo" ||
-    fail "the metainfo does not launch belmarro.desktop"
+appstreamcli validate --no-net --strict --pedantic "$metainfo" || fail "appstreamcli finds fault with $metainfo"
+grep -q "<id>$app_id</id>" "$metainfo" || fail "the metainfo's id is not $app_id"
+grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+    fail "the metainfo does not launch $app_id.desktop"
 grep -q "<release version=\"$version\" date=\"[0-9-]*\"" "$metainfo" ||
     fail "the metainfo has no release $version with a date"
 while read -r picture; do

@@ -1,17 +1,24 @@
 // The screens as a keyboard or a screen reader meets them: the tab order each
 // layout table sets, links that work from the keyboard, a name on every
-// control a person can use, and message boxes whose titles fit.
+// control a person can use, and message boxes whose titles fit; and the
+// README's picture of every screen.
 
 #include "runtime/controls.h"
+#include "screens/catalogue.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 
 using namespace salon;
 using namespace salon::test;
@@ -38,15 +45,21 @@ QStringList tabCircle(QWidget& window, const QString& first)
 
 QString accessibleName(QWidget& control)
 {
+    // Qt on Linux reports a list's chosen item as its name and names the list
+    // by the label's relation instead; the name it was given is what the
+    // other platforms report, and what it falls back to with nothing chosen.
+    if (qobject_cast<QComboBox*>(&control))
+        return control.accessibleName();
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&control);
     return face ? face->text(QAccessible::Name) : QString();
 }
 
 // Whether a person can use the control: it takes the keyboard focus or it is a
-// label that acts on a click.
+// label that acts on a click. A part of a control that hands its focus on
+// (the date chooser's text) is used, and named, through that control.
 bool isUsable(QWidget& control, const QWidget& window)
 {
-    if (!control.isEnabled() || !control.isVisibleTo(&window))
+    if (!control.isEnabled() || !control.isVisibleTo(&window) || control.focusProxy())
         return false;
     if (auto* label = qobject_cast<Label*>(&control))
         return label->isClickable();
@@ -77,41 +90,88 @@ private slots:
     void everyUsableControlIsNamedAsShown();
     void realBoxesShowWholeTitles_data();
     void realBoxesShowWholeTitles();
+    void readmeShowsEveryScreen_data();
+    void readmeShowsEveryScreen();
 };
 
 void DesktopTest::tabOrderFollowsTheLayoutTable_data()
 {
-    // The focusable controls of each screen by TabIndex: boxes, buttons and
-    // links (labels that act on a click). Other labels, pictures and frames
-    // take no focus; the home screen's "Login" (Label3) has no action.
+    // The focusable controls of each screen by TabIndex: boxes, buttons, lists,
+    // tables and links (labels that act on a click). Other labels, pictures
+    // and frames take no focus; the home screen's "Login" (Label3) has no
+    // action, and the splash screen takes no input at all.
+    const std::map<QString, QStringList> orders{
+        {"Form1", {}},
+        {"Form2", {"Command1", "Label2", "Label4", "Label6", "Label8", "Label7", "Command2", "Command3", "Label9"}},
+        {"Form3", {"Text1", "Text2", "Command1", "Command2", "Label5"}},
+        {"Form4", {"Command2", "Text1", "Text2", "Command1"}},
+        {"Form5", {"Text1", "Text2", "Text3", "Command2", "Label7"}},
+        {"Form6", {"Label4"}},
+        {"Form7", {"Label4"}},
+        {"Form8", {"Label9"}},
+        {"Form9", {"Text1", "Command1", "Label5"}},
+        {"Form10", {"Text1", "Command1", "Label5"}},
+        {"Form11", {"Command1", "Text1", "Combo1", "Text2", "Text3", "Command2"}},
+        // The payment panel's controls in its own TabIndex order: "PAY" first,
+        // then "Back", the card number and the name on the card.
+        {"Form12", {"Command4", "Command3", "Text2", "Text1"}},
+        // The day, the two tables, the report's buttons, "Back To Home", and
+        // "Back up now" last.
+        {"Form13", {"DateChooser1", "Table2", "Table1", "Command1", "Command2", "Command3", "Label13", "Command4"}},
+        // The accounts: the list, what to do with the chosen account, the idle
+        // time, the audit trail and the way home.
+        {"Form14",
+         {"Table1", "Command1", "Command2", "Command3", "Command4", "Command5", "Text1", "Command6", "Command7",
+          "Label6"}},
+        {"Form15", {"DateChooser1", "Table1", "Label3"}},
+    };
     QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("written");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("home") << "Form2"
-                          << QStringList{"Command1", "Label2", "Label4", "Label6", "Label8", "Label7", "Command2"};
-    QTest::newRow("login") << "Form3" << QStringList{"Text1", "Text2", "Command1", "Command2", "Label5"};
-    QTest::newRow("sign-up") << "Form4" << QStringList{"Command2", "Text1", "Text2", "Command1"};
-    QTest::newRow("password reset") << "Form5" << QStringList{"Text1", "Text2", "Text3", "Command2", "Label7"};
-    QTest::newRow("service page") << "Form6" << QStringList{"Label4"};
-    QTest::newRow("about page") << "Form7" << QStringList{"Label4"};
-    QTest::newRow("contact page") << "Form8" << QStringList{"Label9"};
-    QTest::newRow("booking search") << "Form9" << QStringList{"Text1", "Command1", "Label5"};
-    QTest::newRow("booking cancellation") << "Form10" << QStringList{"Text1", "Command1", "Label5"};
-    QTest::newRow("booking") << "Form11" << QStringList{"Command1", "Text1", "Combo1", "Text2", "Text3", "Command2"};
-    // The payment panel's controls in its own TabIndex order: "PAY" first,
-    // then "Back", the card number and the name on the card.
-    QTest::newRow("payment") << "Form12" << QStringList{"Command4", "Command3", "Text2", "Text1"};
+    for (const catalogue::Entry& entry : catalogue::screens()) {
+        const auto order = orders.find(entry.form);
+        QTest::newRow(qPrintable(entry.rowName()))
+            << entry.form << (order != orders.end()) << (order != orders.end() ? order->second : QStringList());
+    }
 }
 
 void DesktopTest::tabOrderFollowsTheLayoutTable()
 {
     QFETCH(QString, screen);
+    QFETCH(bool, written);
     QFETCH(QStringList, expected);
+    QVERIFY2(written, qPrintable(QStringLiteral("the tab order of %1 is not written down here").arg(screen)));
+
+    // With sample data: a table with rows or a box with text must let Tab
+    // through as an empty one does.
     AppFixture app;
-    Screen& shown = showScreen(screen);
-    QCOMPARE(tabCircle(*shown.window(), expected.value(0)), expected);
+    Screen& shown = showSample(screen);
+    QWidget* window = shown.window();
+    QCOMPARE(tabCircle(*window, expected.value(0)), expected);
+    if (expected.isEmpty())
+        return;
     // The first control of the order starts with the focus.
-    if (!expected.isEmpty())
-        QCOMPARE(shown.window()->focusWidget(), &find<QWidget>(shown, expected.constFirst().toLatin1().constData()));
+    auto& first = find<QWidget>(shown, expected.constFirst().toLatin1().constData());
+    QCOMPARE(window->focusWidget(), &first);
+
+    // Tab visits the controls in that order and comes round to the first
+    // again; Shift+Tab goes back the same way.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    first.setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    visited << QApplication::focusWidget()->objectName();
+    QCOMPARE(visited, expected + QStringList{expected.constFirst()});
+    QStringList back;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        back.prepend(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(back, expected);
 }
 
 void DesktopTest::linksWorkFromTheKeyboard_data()
@@ -149,6 +209,14 @@ void DesktopTest::linksWorkFromTheKeyboard_data()
                                           << "Label5" << 2 << enter << "Form2";
     QTest::newRow("cancellation, Back To Home") << "Form10"
                                                 << "Label5" << 2 << space << "Form2";
+    QTest::newRow("accounts, Back To Home") << "Form14"
+                                            << "Label6" << 9 << enter << "Form2";
+    // Tab goes through the day's year, month and day before it leaves the
+    // date chooser.
+    QTest::newRow("audit trail, Back To Accounts") << "Form15"
+                                                   << "Label3" << 4 << space << "Form14";
+    QTest::newRow("takings, Back To Home") << "Form13"
+                                           << "Label13" << 6 << enter << "Form2";
 }
 
 void DesktopTest::linksWorkFromTheKeyboard()
@@ -160,7 +228,7 @@ void DesktopTest::linksWorkFromTheKeyboard()
     QFETCH(QString, opens);
 
     AppFixture app;
-    Screen& shown = showScreen(screen);
+    Screen& shown = showSample(screen);
     QWidget* window = shown.window();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
@@ -208,17 +276,15 @@ void DesktopTest::captionWithoutActionIsNoLink()
 void DesktopTest::everyUsableControlIsNamedAsShown_data()
 {
     QTest::addColumn<QString>("screen");
-    for (int n = 1; n <= 12; ++n) {
-        const QString name = QStringLiteral("Form%1").arg(n);
-        QTest::newRow(qPrintable(name)) << name;
-    }
+    for (const catalogue::Entry& entry : catalogue::screens())
+        QTest::newRow(qPrintable(entry.rowName())) << entry.form;
 }
 
 void DesktopTest::everyUsableControlIsNamedAsShown()
 {
     QFETCH(QString, screen);
     AppFixture app;
-    QWidget& window = *showScreen(screen).window();
+    QWidget& window = *showSample(screen).window();
 
     // What is written on the screen: a box is named by the label beside it.
     QStringList captions;
@@ -329,6 +395,28 @@ void DesktopTest::realBoxesShowWholeTitles()
         QVERIFY(closedByEnter);
         QCOMPARE(copied, text);
     }
+}
+
+void DesktopTest::readmeShowsEveryScreen_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("picture");
+    for (const catalogue::Entry& entry : catalogue::screens())
+        QTest::newRow(qPrintable(entry.rowName())) << entry.title << entry.pictureName() + QStringLiteral(".png");
+}
+
+// The README's table of screens shows each screen's picture, made by the
+// screenshot tool, under the screen's title.
+void DesktopTest::readmeShowsEveryScreen()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, picture);
+    const QDir source(QStringLiteral(BELMARRO_SOURCE_DIR));
+    QFile readme(source.filePath(QStringLiteral("README.md")));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString shown = QStringLiteral("![%1](docs/screenshots/%2)").arg(title, picture);
+    QVERIFY2(QString::fromUtf8(readme.readAll()).contains(shown), qPrintable(shown + QStringLiteral(" is not in it")));
+    QVERIFY2(QFileInfo::exists(source.filePath(QStringLiteral("docs/screenshots/") + picture)), qPrintable(picture));
 }
 
 SALON_TEST_MAIN(DesktopTest)

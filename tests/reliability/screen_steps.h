@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/salon.h"
 #include "data/settings.h"
 #include "runtime/message_box.h"
-#include "runtime/salon.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"

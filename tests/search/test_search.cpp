@@ -1,9 +1,9 @@
 // Finding and cancelling a customer's bookings: the search and cancellation
 // screens on a temporary database, and the home screen's links to them.
 
+#include "base/salon.h"
 #include "data/salon_db.h"
 #include "data/schema.h"
-#include "runtime/salon.h"
 #include "screens/bookings/cancel_screen.h"
 #include "screens/bookings/search_screen.h"
 #include "screens/shell/home_screen.h"

@@ -1,7 +1,7 @@
 // The keyboard: Enter in a form's last box presses its main button, and a
 // focused button pressed with Enter or Space does what a click does.
 
-#include "runtime/salon.h"
+#include "base/salon.h"
 #include "tests/support/test_support.h"
 
 using namespace salon;

@@ -1,32 +1,22 @@
-// Every screen at every window size: the designed layout scaled as a whole to
-// the window, centred, with every control whole and every caption readable.
-// The display is one screen of 1366 x 768 pixels (the commonest laptop), set
-// up before the application starts.
+// Every screen of the catalogue at every window size: the designed layout
+// scaled as a whole to the window, centred, with every control whole and every
+// caption readable. The display is one screen of 1366 x 768 pixels (the
+// commonest laptop), set up before the application starts.
 
-#include "screens/accounts/login_screen.h"
-#include "screens/accounts/reset_screen.h"
-#include "screens/accounts/signup_screen.h"
 #include "screens/bookings/booking_screen.h"
-#include "screens/bookings/cancel_screen.h"
-#include "screens/bookings/payment_screen.h"
-#include "screens/bookings/search_screen.h"
-#include "screens/info/about_page.h"
-#include "screens/info/contact_page.h"
-#include "screens/info/service_page.h"
-#include "screens/shell/home_screen.h"
-#include "screens/shell/splash_screen.h"
+#include "screens/catalogue.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 
 #include <cmath>
-#include <functional>
 #include <map>
 
 using namespace salon;
@@ -36,33 +26,6 @@ namespace {
 
 constexpr int kDisplayWidth = 1366;
 constexpr int kDisplayHeight = 768;
-
-Screen& screenNamed(const QString& name)
-{
-    static const std::map<QString, std::function<Screen&()>> screens = {
-        {QStringLiteral("Form1"), []() -> Screen& { return form<Form1>(); }},
-        {QStringLiteral("Form2"), []() -> Screen& { return form<Form2>(); }},
-        {QStringLiteral("Form3"), []() -> Screen& { return form<Form3>(); }},
-        {QStringLiteral("Form4"), []() -> Screen& { return form<Form4>(); }},
-        {QStringLiteral("Form5"), []() -> Screen& { return form<Form5>(); }},
-        {QStringLiteral("Form6"), []() -> Screen& { return form<Form6>(); }},
-        {QStringLiteral("Form7"), []() -> Screen& { return form<Form7>(); }},
-        {QStringLiteral("Form8"), []() -> Screen& { return form<Form8>(); }},
-        {QStringLiteral("Form9"), []() -> Screen& { return form<Form9>(); }},
-        {QStringLiteral("Form10"), []() -> Screen& { return form<Form10>(); }},
-        {QStringLiteral("Form11"), []() -> Screen& { return form<Form11>(); }},
-        {QStringLiteral("Form12"), []() -> Screen& { return form<Form12>(); }},
-    };
-    return screens.at(name)();
-}
-
-QStringList allScreens()
-{
-    QStringList names;
-    for (int i = 1; i <= 12; ++i)
-        names << QStringLiteral("Form%1").arg(i);
-    return names;
-}
 
 // Gives a shown screen's window this client size and lets it settle.
 void resizeWindow(const Screen& screen, QSize size)
@@ -138,7 +101,23 @@ struct Designed {
     QPointer<QWidget> control;
     QRect rect; // in the window
     int fontPixels;
+    int headerPixels; // a table's column captions; else 0
 };
+
+// Whether every line of a table shows its text whole: the header and each row
+// at least as tall as their font's line.
+bool tableTextFits(const Table& table)
+{
+    const QHeaderView& header = *table.horizontalHeader();
+    if (header.height() < QFontMetrics(header.font()).height())
+        return false;
+    const int line = QFontMetrics(table.font()).height();
+    for (int row = 0; row < table.rowCount(); ++row) {
+        if (table.rowHeight(row) < line)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -151,8 +130,8 @@ private slots:
     void designedSizeKeepsEveryPixel_data();
     void designedSizeKeepsEveryPixel();
     void resizingShownWindowRelaysItOut();
-    void informationPagesFitTheScreen_data();
-    void informationPagesFitTheScreen();
+    void windowOpensAsCatalogued_data();
+    void windowOpensAsCatalogued();
 };
 
 void ScalingTest::layoutScalesToTheWindow_data()
@@ -160,11 +139,11 @@ void ScalingTest::layoutScalesToTheWindow_data()
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QSize>("size");
     const QList<QSize> sizes = {{1280, 720}, {1366, 768}, {1920, 1080}, {2560, 1440}, {3840, 2160}, {600, 1400}};
-    for (const QString& screen : allScreens()) {
+    for (const catalogue::Entry& entry : catalogue::screens()) {
         for (const QSize& size : sizes) {
             const QByteArray name =
-                QStringLiteral("%1 at %2x%3").arg(screen).arg(size.width()).arg(size.height()).toLatin1();
-            QTest::newRow(name.constData()) << screen << size;
+                QStringLiteral("%1 at %2x%3").arg(entry.rowName()).arg(size.width()).arg(size.height()).toUtf8();
+            QTest::newRow(name.constData()) << entry.form << size;
         }
     }
 }
@@ -174,9 +153,10 @@ void ScalingTest::layoutScalesToTheWindow()
     QFETCH(QString, screen);
     QFETCH(QSize, size);
 
+    // With the sample's data and typing, so that every caption that shows
+    // data is filled.
     AppFixture app;
-    Screen& shown = screenNamed(screen);
-    shown.Show();
+    Screen& shown = showSample(screen);
     const QSize extent = shown.designedSize();
     QVERIFY(!extent.isEmpty());
 
@@ -184,8 +164,11 @@ void ScalingTest::layoutScalesToTheWindow()
     resizeWindow(shown, extent);
     QCOMPARE(shown.layoutArea(), QRect(QPoint(0, 0), extent));
     std::vector<Designed> designed;
-    for (QWidget* control : controlsOf(shown))
-        designed.push_back({control, inWindow(shown, *control), fontPixels(*control)});
+    for (QWidget* control : controlsOf(shown)) {
+        const auto* table = qobject_cast<const Table*>(control);
+        designed.push_back({control, inWindow(shown, *control), fontPixels(*control),
+                            table ? fontPixels(*table->horizontalHeader()) : 0});
+    }
     QVERIFY(designed.size() >= 2);
 
     resizeWindow(shown, size);
@@ -237,6 +220,15 @@ void ScalingTest::layoutScalesToTheWindow()
             QVERIFY2(captionShowsWhole(*label), qPrintable(name + QStringLiteral(": ") + label->text()));
         if (const auto* button = qobject_cast<const CommandButton*>(&control))
             QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= button->width(), qPrintable(name));
+
+        // A table's column captions follow the factor as its rows' text does,
+        // and its header and rows grow and shrink with them.
+        if (const auto* table = qobject_cast<const Table*>(&control)) {
+            const qreal exact = d.headerPixels * factor;
+            const int header = fontPixels(*table->horizontalHeader());
+            QVERIFY2(header <= exact + 1e-6 && header > exact - 1.0, qPrintable(name + QStringLiteral(" header")));
+            QVERIFY2(tableTextFits(*table), qPrintable(name));
+        }
     }
 
     // No two controls of one container change places: what lay left of or
@@ -275,6 +267,8 @@ void ScalingTest::designedSizeKeepsEveryPixel_data()
                                    << "Frame1" << QRect(16, 8, 449, 529);
     QTest::newRow("contact heading") << "Form8"
                                      << "Label3" << QRect(1120, 592, 225, 41);
+    QTest::newRow("takings day in its panel") << "Form13"
+                                              << "DateChooser1" << QRect(744, 40, 185, 37);
 }
 
 void ScalingTest::designedSizeKeepsEveryPixel()
@@ -284,8 +278,7 @@ void ScalingTest::designedSizeKeepsEveryPixel()
     QFETCH(QRect, rect);
 
     AppFixture app;
-    Screen& shown = screenNamed(screen);
-    shown.Show();
+    Screen& shown = showScreen(screen);
     resizeWindow(shown, shown.designedSize());
     QCOMPARE(shown.layoutScale(), 1.0);
     QCOMPARE(inWindow(shown, find(shown, control.toLatin1().constData())), rect);
@@ -337,31 +330,37 @@ void ScalingTest::resizingShownWindowRelaysItOut()
     QVERIFY(fontPixels(find(booking, "Text1")) > 29);
 }
 
-void ScalingTest::informationPagesFitTheScreen_data()
+void ScalingTest::windowOpensAsCatalogued_data()
 {
     QTest::addColumn<QString>("screen");
-    QTest::newRow("services") << "Form6";
-    QTest::newRow("about") << "Form7";
-    QTest::newRow("contact") << "Form8";
+    QTest::addColumn<bool>("page");
+    for (const catalogue::Entry& entry : catalogue::screens())
+        QTest::newRow(qPrintable(entry.rowName())) << entry.form << (entry.kind == catalogue::Kind::InformationPage);
 }
 
-void ScalingTest::informationPagesFitTheScreen()
+void ScalingTest::windowOpensAsCatalogued()
 {
     QFETCH(QString, screen);
+    QFETCH(bool, page);
 
     AppFixture app;
-    Screen& page = screenNamed(screen);
-    page.Show();
+    Screen& shown = showScreen(screen);
     settle();
+    QWidget& window = *shown.window();
+    QCOMPARE(window.isMaximized(), !page);
+    if (!page) {
+        QVERIFY(window.width() <= kDisplayWidth && window.width() > kDisplayWidth - 20);
+        return;
+    }
     // Larger than the display as designed, the page opens at the largest size
     // of its proportions that leaves room for its title bar.
-    const QSize extent = page.designedSize();
+    const QSize extent = shown.designedSize();
     QVERIFY(extent.width() > kDisplayWidth || extent.height() > kDisplayHeight);
-    const QRect available = page.window()->screen()->availableGeometry();
-    const QSize opened = page.window()->size();
+    const QRect available = window.screen()->availableGeometry();
+    const QSize opened = window.size();
     QVERIFY(opened.width() <= available.width() && opened.height() + 24 <= available.height());
     QVERIFY(std::abs(qreal(opened.width()) / opened.height() - qreal(extent.width()) / extent.height()) < 0.01);
-    QCOMPARE(page.layoutArea(), QRect(QPoint(0, 0), opened));
+    QCOMPARE(shown.layoutArea(), QRect(QPoint(0, 0), opened));
 }
 
 int main(int argc, char** argv)

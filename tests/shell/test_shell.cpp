@@ -2,10 +2,10 @@
 // the default instances, the uncaught-error path (and how it differs from a
 // database failure), the home screen and the information pages.
 
+#include "base/salon.h"
 #include "data/salon_db.h"
 #include "runtime/error.h"
 #include "runtime/runtime.h"
-#include "runtime/salon.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/common/with_database.h"
 #include "screens/info/about_page.h"

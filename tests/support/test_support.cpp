@@ -2,24 +2,11 @@
 
 #include "data/settings.h"
 #include "runtime/runtime.h"
-#include "screens/accounts/login_screen.h"
-#include "screens/accounts/reset_screen.h"
-#include "screens/accounts/signup_screen.h"
-#include "screens/bookings/booking_screen.h"
-#include "screens/bookings/cancel_screen.h"
-#include "screens/bookings/payment_screen.h"
-#include "screens/bookings/search_screen.h"
-#include "screens/info/about_page.h"
-#include "screens/info/contact_page.h"
-#include "screens/info/service_page.h"
-#include "screens/shell/home_screen.h"
-#include "screens/shell/splash_screen.h"
+#include "screens/catalogue.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QRegularExpression>
-
-#include <map>
 
 namespace salon::test {
 
@@ -147,32 +134,14 @@ void AppFixture::repairDatabase()
     data::setLocation(databaseLocation());
 }
 
-namespace {
-
-template <class T>
-Screen& defaultInstance()
-{
-    return form<T>();
-}
-
-} // namespace
-
 Screen& showScreen(const QString& formName)
 {
-    static const std::map<QString, Screen& (*)()> screens{
-        {QStringLiteral("Form1"), defaultInstance<Form1>},   {QStringLiteral("Form2"), defaultInstance<Form2>},
-        {QStringLiteral("Form3"), defaultInstance<Form3>},   {QStringLiteral("Form4"), defaultInstance<Form4>},
-        {QStringLiteral("Form5"), defaultInstance<Form5>},   {QStringLiteral("Form6"), defaultInstance<Form6>},
-        {QStringLiteral("Form7"), defaultInstance<Form7>},   {QStringLiteral("Form8"), defaultInstance<Form8>},
-        {QStringLiteral("Form9"), defaultInstance<Form9>},   {QStringLiteral("Form10"), defaultInstance<Form10>},
-        {QStringLiteral("Form11"), defaultInstance<Form11>}, {QStringLiteral("Form12"), defaultInstance<Form12>},
-    };
-    const auto found = screens.find(formName);
-    if (found == screens.end())
-        throw std::runtime_error("no screen " + formName.toStdString());
-    Screen& screen = found->second();
-    screen.Show();
-    return screen;
+    return catalogue::show(catalogue::entry(formName));
+}
+
+Screen& showSample(const QString& formName)
+{
+    return catalogue::showSample(catalogue::entry(formName));
 }
 
 void click(QWidget& control)

@@ -115,9 +115,12 @@ T& find(const Screen& screen, const char* name)
     return *found;
 }
 
-// Shows the default instance of the screen with this form name ("Form1" to
-// "Form12") and returns it.
+// Shows the default instance of the catalogue's screen with this form name
+// ("Form1", ...) and returns it; throws when the catalogue has no such screen.
 Screen& showScreen(const QString& formName);
+// The same, in the state the catalogue's sample puts it: sample data in this
+// test's database and typed into its boxes.
+Screen& showSample(const QString& formName);
 
 // Clicks a control as a person would, with the left mouse button.
 void click(QWidget& control);

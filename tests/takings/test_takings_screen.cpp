@@ -2,6 +2,7 @@
 // one signs up) book and pay on the real screens, then the takings screen
 // shows the day's lines and totals, and prints and saves what it shows.
 
+#include "data/accounts.h"
 #include "data/password.h"
 #include "data/salon_db.h"
 #include "runtime/dialogs.h"
@@ -12,16 +13,25 @@
 #include "screens/common/desk_session.h"
 #include "screens/shell/home_screen.h"
 #include "screens/takings/takings_screen.h"
+#include "tests/support/csv_reader.h"
 #include "tests/support/test_support.h"
-#include "tests/takings/csv_reader.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPrinter>
 #include <QProcess>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <thread>
 
 using namespace salon;
 using namespace salon::test;
@@ -110,6 +120,7 @@ class TakingsScreenTest : public QObject {
     std::unique_ptr<AppFixture> app;
     DialogRecorder dialogs;
     std::unique_ptr<QTemporaryDir> dir;
+    data::Account owner;
 
     QString outPath(const QString& name) const { return dir->filePath(name); }
 
@@ -168,8 +179,10 @@ class TakingsScreenTest : public QObject {
         settle();
     }
 
+    // The owner comes to the desk and opens the takings.
     Form13& openTakings()
     {
+        desk::setAccount(owner);
         Form2& home = form<Form2>();
         home.Show();
         click(home, "Command2");
@@ -181,7 +194,9 @@ private slots:
     void init()
     {
         app = std::make_unique<AppFixture>();
-        desk::setUser(QString());
+        desk::clear();
+        // The salon's first account, its owner.
+        owner = *data::signUp(QStringLiteral("olga"), QStringLiteral("pw0"), QString()).account;
         setDialogSeam(&dialogs);
         dialogs = DialogRecorder();
         dir = std::make_unique<QTemporaryDir>();
@@ -192,7 +207,7 @@ private slots:
     {
         setDialogSeam(nullptr);
         app.reset();
-        desk::setUser(QString());
+        desk::clear();
     }
 
     // Anna logs in and takes two payments; Ben signs up, takes one and leaves
@@ -212,6 +227,15 @@ private slots:
         bookAndPay(QStringLiteral("Raj"), QStringLiteral("Shaving"), QStringLiteral("R Card"),
                    QStringLiteral("378282246310005"));
         bookAndPay(QStringLiteral("Walk-out"), QStringLiteral("Hair Spa"), QString(), QString(), false);
+
+        // Ben's is a desk account: the takings are the owner's.
+        Form2& home = form<Form2>();
+        home.Show();
+        click(home, "Command2");
+        EXPECT_BOXES(app->recorder, {QStringLiteral("Only the salon's owner can open the takings."), MsgWarning,
+                                     QStringLiteral("Owner Only")});
+        QVERIFY(!form<Form13>().isLoaded());
+        QVERIFY(home.isLoaded());
 
         Form13& takings = openTakings();
         QVERIFY(takings.isLoaded());
@@ -290,7 +314,7 @@ private slots:
     void cancelledOrFailedSaves()
     {
         data::addPayment(QStringLiteral("Ali"), QStringLiteral("25.00"), QStringLiteral("1234"),
-                         {std::nullopt, QStringLiteral("Haircut"), QStringLiteral("anna")});
+                         {std::nullopt, QStringLiteral("Haircut"), owner.id});
         Form13& takings = openTakings();
         QVERIFY(find<Label>(takings, "Label11").text().contains(QStringLiteral("\"25.00\"")));
         QCOMPARE(totals(takings).mid(0, 2), (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
@@ -329,7 +353,10 @@ private slots:
     }
 
     // The last backup is named under the report, and "Back up now" makes one
-    // beside the database whatever the time since the last.
+    // beside the database whatever the time since the last. It runs off the
+    // window's thread: while it waits for another desk's backup of the same
+    // folder, the click has returned, the button is disabled and the cursor
+    // busy; when it ends, the line and a box say how it went.
     void backUpNow()
     {
         qunsetenv("BELMARRO_BACKUP_DIR");
@@ -338,13 +365,39 @@ private slots:
         const QString before = find<Label>(takings, "Label14").text();
         QVERIFY2(!before.startsWith(QStringLiteral("Last backup")), qPrintable(before));
 
+        // Another desk writing a backup into backups/ holds its lock until it
+        // is told to let go (or, should the click not return, after a while).
+        const QString backups = QFileInfo(app->databasePath()).dir().filePath(QStringLiteral("backups"));
+        QVERIFY(QDir().mkpath(backups));
+        const int lock = ::open(QFile::encodeName(backups + QStringLiteral("/.backup.lock")).constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(lock >= 0 && ::flock(lock, LOCK_EX) == 0);
+        QSemaphore letGo;
+        std::thread otherDesk([&] {
+            letGo.tryAcquire(1, 10000);
+            ::close(lock);
+        });
+
         click(takings, "Command4");
+        const bool waitingOffTheWindow = !find<CommandButton>(takings, "Command4").isEnabled();
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        const bool busy = cursor && cursor->shape() == Qt::WaitCursor;
+        const QString meanwhile = find<Label>(takings, "Label14").text();
+        const QList<ShownMessage> early = app->recorder.take();
+        letGo.release();
+        otherDesk.join();
+        QVERIFY2(waitingOffTheWindow, "the click returned only once the backup was made");
+        QVERIFY(busy);
+        QCOMPARE(meanwhile, QStringLiteral("Backing up now..."));
+        QVERIFY(early.isEmpty());
+
+        QTRY_VERIFY_WITH_TIMEOUT(find<CommandButton>(takings, "Command4").isEnabled(), 60000);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         const QList<ShownMessage> shown = app->recorder.take();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.front().title, QStringLiteral("Back up now"));
         QCOMPARE(shown.front().style, int(MsgInformation));
-        const QStringList written = QDir(QFileInfo(app->databasePath()).dir().filePath(QStringLiteral("backups")))
-                                        .entryList({QStringLiteral("Vudado-*.db")}, QDir::Files);
+        const QStringList written = QDir(backups).entryList({QStringLiteral("Vudado-*.db")}, QDir::Files);
         QCOMPARE(written.size(), 1);
         QVERIFY2(shown.front().text.contains(written.front()), qPrintable(shown.front().text));
         QVERIFY2(find<Label>(takings, "Label14").text().startsWith(QStringLiteral("Last backup")),

@@ -1,7 +1,7 @@
-// Pictures of the application: shows every screen on an offscreen display
-// (1920×1080 unless --display says otherwise), with sample data where a screen
-// shows data, and saves each as OUTPUT_DIR/<prefix>formN-<name>.png for the
-// README.
+// Pictures of the application: shows every screen of the catalogue on an
+// offscreen display (1920×1080 unless --display says otherwise), with the
+// catalogue's sample data, and saves each as OUTPUT_DIR/<prefix>formN-<name>.png
+// for the README.
 //
 //     belmarro_screenshots [--display WxH] [--width PIXELS] [--only NAMES]
 //                          [--prefix TEXT] [--on-screen] OUTPUT_DIR
@@ -13,23 +13,11 @@
 // and saves the whole screen, window frames and all, once each window has
 // settled: a check of what a person would see.
 
-#include "data/salon_db.h"
 #include "data/settings.h"
 #include "runtime/message_box.h"
 #include "runtime/runtime.h"
 #include "runtime/screen.h"
-#include "screens/accounts/login_screen.h"
-#include "screens/accounts/reset_screen.h"
-#include "screens/accounts/signup_screen.h"
-#include "screens/bookings/booking_screen.h"
-#include "screens/bookings/cancel_screen.h"
-#include "screens/bookings/payment_screen.h"
-#include "screens/bookings/search_screen.h"
-#include "screens/info/about_page.h"
-#include "screens/info/contact_page.h"
-#include "screens/info/service_page.h"
-#include "screens/shell/home_screen.h"
-#include "screens/shell/splash_screen.h"
+#include "screens/catalogue.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -41,8 +29,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-#include <functional>
 
 using namespace salon;
 
@@ -58,82 +44,6 @@ public:
     void show(const ShownMessage&) override {}
     bool ask(const ShownMessage&) override { return false; }
 };
-
-void type(const Screen& screen, const char* box, const QString& text)
-{
-    screen.textBox(box).setText(text);
-}
-
-// One picture: which screen, its file name, and how to set it up once shown.
-struct Shot {
-    const char* file;
-    std::function<Screen&()> screen;
-    std::function<void(Screen&)> fill;
-};
-
-const std::vector<Shot>& shots()
-{
-    static const std::vector<Shot> list{
-        {"form1-splash", []() -> Screen& { return form<Form1>(); },
-         [](Screen& s) {
-             // Let the bar fill to 60 %, then hold it there.
-             QTimer& timer = s.timer("Timer1");
-             timer.setInterval(1);
-             QElapsedTimer clock;
-             clock.start();
-             while (s.progressBar("ProgressBar1").value() < 60.0f && clock.elapsed() < 5000)
-                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-             timer.stop();
-         }},
-        {"form2-home", []() -> Screen& { return form<Form2>(); }, nullptr},
-        {"form3-login", []() -> Screen& { return form<Form3>(); },
-         [](Screen& s) {
-             type(s, "Text1", QStringLiteral("frontdesk"));
-             type(s, "Text2", QStringLiteral("scissors"));
-         }},
-        {"form4-signup", []() -> Screen& { return form<Form4>(); },
-         [](Screen& s) {
-             type(s, "Text1", QStringLiteral("frontdesk"));
-             type(s, "Text2", QStringLiteral("scissors"));
-         }},
-        {"form5-reset", []() -> Screen& { return form<Form5>(); },
-         [](Screen& s) {
-             type(s, "Text1", QStringLiteral("frontdesk"));
-             type(s, "Text2", QStringLiteral("clippers"));
-             if (s.window()->findChild<TextBox*>(QStringLiteral("Text3")))
-                 type(s, "Text3", QStringLiteral("K7QM-3XWD-R9TB-PF4H"));
-         }},
-        {"form6-service", []() -> Screen& { return form<Form6>(); }, nullptr},
-        {"form7-about", []() -> Screen& { return form<Form7>(); }, nullptr},
-        {"form8-contact", []() -> Screen& { return form<Form8>(); }, nullptr},
-        {"form9-search", []() -> Screen& { return form<Form9>(); },
-         [](Screen& s) {
-             data::addBooking(QStringLiteral("James Whitfield"), QStringLiteral("Hair Spa"), 34,
-                              QStringLiteral("+44 7700 900123"));
-             type(s, "Text1", QStringLiteral("James Whitfield"));
-             s.button("Command1").click();
-         }},
-        {"form10-cancel", []() -> Screen& { return form<Form10>(); },
-         [](Screen& s) { type(s, "Text1", QStringLiteral("James Whitfield")); }},
-        {"form11-booking", []() -> Screen& { return form<Form11>(); },
-         [](Screen& s) {
-             type(s, "Text1", QStringLiteral("James Whitfield"));
-             s.comboBox("Combo1").setCurrentIndex(3);
-             type(s, "Text2", QStringLiteral("34"));
-             type(s, "Text3", QStringLiteral("+44 7700 900123"));
-         }},
-        {"form12-payment",
-         []() -> Screen& {
-             form<Form12>().setprice(380);
-             return form<Form12>();
-         },
-         [](Screen& s) {
-             type(s, "Text1", QStringLiteral("J WHITFIELD"));
-             type(s, "Text2", QStringLiteral("4929 1234 5678 9012"));
-         }},
-    };
-    return list;
-}
 
 // A 1920×1080 offscreen display without window frames, so that a maximised
 // screen takes exactly that size.
@@ -236,16 +146,14 @@ int main(int argc, char* argv[])
     runtime::applyLook();
     SilentMessages silent;
     setMessageBoxSeam(&silent);
-    data::setLocation(data::parseLocation(work.filePath(QStringLiteral("Vudado.db"))));
 
-    for (const Shot& shot : shots()) {
-        if (!only.isEmpty() && !only.contains(QString::fromLatin1(shot.file)))
+    for (const catalogue::Entry& entry : catalogue::screens()) {
+        if (!only.isEmpty() && !only.contains(entry.pictureName()))
             continue;
-        Screens::instance().reset();
-        Screen& screen = shot.screen();
-        screen.Show();
-        if (shot.fill)
-            shot.fill(screen);
+        // Each screen alone, on the sample data of its own database.
+        QTemporaryDir folder;
+        data::setLocation(data::parseLocation(folder.filePath(QStringLiteral("Vudado.db"))));
+        Screen& screen = catalogue::showSample(entry);
         QCoreApplication::processEvents();
 
         QImage picture;
@@ -262,14 +170,14 @@ int main(int argc, char* argv[])
         if (scale < 1)
             picture = picture.scaled(picture.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QString file =
-            QDir(output).filePath(parser.value(prefixOption) + QString::fromLatin1(shot.file) + QStringLiteral(".png"));
+            QDir(output).filePath(parser.value(prefixOption) + entry.pictureName() + QStringLiteral(".png"));
         if (!picture.save(file, "PNG", 0)) {
             err << "cannot write " << file << '\n';
             return 1;
         }
         QTextStream(stdout) << file << ' ' << picture.width() << 'x' << picture.height() << Qt::endl;
+        Screens::instance().reset(); // before its database goes
     }
-    Screens::instance().reset();
     setMessageBoxSeam(nullptr);
     return 0;
 }

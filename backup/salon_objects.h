@@ -1,0 +1,60 @@
+#pragma once
+
+#include "backup/snapshot.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// What a restore lets into the salon's database: only what this application's
+// schema makes. A backup copy that carries anything more (a table, a view, a
+// trigger or a function of someone else's) is refused before anything is
+// replaced, with the objects named: restored, a trigger would run on the
+// desk's data from then on.
+namespace salon::backup {
+
+// Objects of the application's own PostgreSQL schema other than its tables,
+// their indexes, sequences and constraints. A schema step that adds one (an
+// audit table's append-only trigger with its function, an extension such as
+// btree_gist) adds it here too, as `pg_restore -l` names it: its type and what
+// follows the schema ("EXTENSION", "btree_gist"; "FUNCTION",
+// "audit_append_only()"; "TRIGGER", "audit audit_append_only").
+struct OwnObject {
+    const char* type;
+    const char* name;
+};
+inline const QList<OwnObject> kOwnPostgresObjects{
+    // Version 5: the audit trail refuses UPDATE, DELETE and TRUNCATE.
+    {"FUNCTION", "audit_append_only()"},
+    {"TRIGGER", "audit audit_no_change"},
+    {"TRIGGER", "audit audit_no_truncate"},
+    // Version 6: btree_gist gives the rule that a barber is in one place at a
+    // time (an exclusion constraint, which is no key of its own) its "=".
+    {"EXTENSION", "btree_gist"},
+    {"COMMENT", "EXTENSION btree_gist"},
+    {"CONSTRAINT", "Booking Booking_one_place_at_a_time"},
+};
+
+// What this release's schema makes, read from a SQLite database it has just
+// made with its own migrations: the tables with their columns, the indexes
+// with their tables, and the triggers and views with their SQL. A backup from
+// an earlier release holds a part of it (every schema step so far only adds).
+struct SalonObjects {
+    QHash<QString, QSet<QString>> tables; // table -> its columns
+    QHash<QString, QString> indexes;      // index -> its table
+    QHash<QString, QString> triggers;     // trigger -> its SQL
+    QHash<QString, QString> views;        // view -> its SQL
+};
+const SalonObjects& salonObjects();
+
+// The objects of a SQLite backup that this application's schema does not make,
+// each named ("the trigger \"copy_cards\""); empty when there are none.
+QStringList foreignObjects(Sqlite& db);
+
+// The same for a PostgreSQL dump: its list of contents (`pg_restore -l`) and
+// the tables' fields (checkDump).
+QStringList foreignObjects(const QString& dump, const DumpContents& contents);
+
+} // namespace salon::backup

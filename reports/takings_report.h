@@ -1,0 +1,47 @@
+#pragma once
+
+#include "base/result.h"
+#include "data/takings.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The day's takings in words: the summary the command line prints, the notes
+// under the totals, and the CSV of the day's payments. The takings screen and
+// `belmarro --takings` both show these.
+namespace salon::reports {
+
+// What the report shows where a row holds no value (rows stored before the
+// desk user and service were recorded).
+QString notRecorded();
+
+// A service line's name, or notRecorded().
+QString serviceName(const data::ServiceLine& line);
+
+// "Sunday 13 December 2026", the day as the report names it.
+QString dayTitle(const QDate& day);
+
+// The sentences under the totals: each amount left out of them, and why a
+// figure may be off.
+QStringList takingsNotes(const data::Takings& takings);
+
+// The summary as plain text (the lines per service, the totals and the
+// notes), headed by the salon's name, the day and the time `made`.
+QString takingsText(const data::Takings& takings, const QString& salonName, const QDateTime& made);
+
+// The day's payments as CSV (RFC 4180, UTF-8, CRLF line ends) with a header
+// line. A text a spreadsheet would run as a formula is written as text.
+QByteArray takingsCsv(const data::Takings& takings);
+
+// One CSV field, quoted when it needs to be; `text` fields that start like a
+// formula get a leading "'".
+QString csvField(const QString& value, bool text = true);
+
+// Writes the day's payments as CSV to `path` (takingsCsv), readable by its
+// owner only (it holds customers' names), replacing it whole or not at all.
+base::Result<> writeTakingsCsv(const data::Takings& takings, const QString& path);
+
+} // namespace salon::reports

@@ -1,0 +1,233 @@
+#include "screens/catalogue.h"
+
+#include "data/accounts.h"
+#include "data/salon_db.h"
+#include "screens/accounts/accounts_screen.h"
+#include "screens/accounts/audit_screen.h"
+#include "screens/accounts/login_screen.h"
+#include "screens/accounts/reset_screen.h"
+#include "screens/accounts/signup_screen.h"
+#include "screens/bookings/booking_screen.h"
+#include "screens/bookings/cancel_screen.h"
+#include "screens/bookings/payment_screen.h"
+#include "screens/bookings/search_screen.h"
+#include "screens/info/about_page.h"
+#include "screens/info/contact_page.h"
+#include "screens/info/service_page.h"
+#include "screens/shell/home_screen.h"
+#include "screens/shell/splash_screen.h"
+#include "screens/takings/takings_screen.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace salon::catalogue {
+
+namespace {
+
+template <class T>
+Screen& instanceOf()
+{
+    return form<T>();
+}
+
+void type(const Screen& screen, const char* box, const QString& text)
+{
+    screen.textBox(box).setText(text);
+}
+
+// --- the samples: each screen as a person would have it in front of them ----------
+
+// The bar filled to 60 % and held there, so that the login does not follow:
+// the timer stopped, and six of its ticks given by hand.
+void splashAtSixty(Screen& splash)
+{
+    splash.Show();
+    QTimer& timer = splash.timer("Timer1");
+    timer.stop();
+    for (int tick = 0; tick < 6; ++tick)
+        QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection);
+}
+
+void userAndPassword(Screen& screen)
+{
+    screen.Show();
+    type(screen, "Text1", QStringLiteral("frontdesk"));
+    type(screen, "Text2", QStringLiteral("scissors"));
+}
+
+void resetTyped(Screen& reset)
+{
+    reset.Show();
+    type(reset, "Text1", QStringLiteral("frontdesk"));
+    type(reset, "Text2", QStringLiteral("clippers"));
+    type(reset, "Text3", QStringLiteral("K7QM-3XWD-R9TB-PF4H"));
+}
+
+void bookingTyped(Screen& booking)
+{
+    booking.Show();
+    type(booking, "Text1", QStringLiteral("James Whitfield"));
+    booking.comboBox("Combo1").setCurrentIndex(3);
+    type(booking, "Text2", QStringLiteral("34"));
+    type(booking, "Text3", QStringLiteral("+44 7700 900123"));
+}
+
+// The payment for the combo service, its card typed in groups.
+void paymentTyped(Screen& payment)
+{
+    static_cast<Form12&>(payment).setprice(380);
+    payment.Show();
+    type(payment, "Text1", QStringLiteral("J WHITFIELD"));
+    type(payment, "Text2", QStringLiteral("4929 1234 5678 9012"));
+}
+
+// A stored booking, found.
+void bookingFound(Screen& search)
+{
+    data::addBooking(QStringLiteral("James Whitfield"), QStringLiteral("Hair Spa"), 34,
+                     QStringLiteral("+44 7700 900123"));
+    search.Show();
+    type(search, "Text1", QStringLiteral("James Whitfield"));
+    search.button("Command1").click();
+}
+
+void cancelTyped(Screen& cancel)
+{
+    cancel.Show();
+    type(cancel, "Text1", QStringLiteral("James Whitfield"));
+}
+
+// A day at the desk: two desk users take four payments, one of them an amount
+// written the old way with pence, which the notes under the totals explain;
+// one booking is still unpaid.
+void dayOfTakings(Screen& takings)
+{
+    struct Visit {
+        const char* customer;
+        const char* service;
+        qint16 age;
+        const char* nameOnCard;
+        const char* amount; // empty: not paid yet
+        const char* card;
+        const char* deskUser;
+    };
+    static const Visit visits[] = {
+        {"James Whitfield", "Hair Spa", 34, "J WHITFIELD", "200", "4929 1234 5678 9012", "frontdesk"},
+        {"Tomás Ferreira", "Haircut", 27, "T FERREIRA", "100", "5500 0000 0000 0004", "frontdesk"},
+        {"Daniel Okafor", "Combo(Haircut+spa+shave)", 41, "D OKAFOR", "380", "4111 1111 1111 1111", "amira"},
+        {"Rohan Patel", "Shaving", 52, "R PATEL", "80.00", "3782 822463 10005", "amira"},
+        {"Oliver Brennan", "Haircut", 19, "", "", "", "amira"},
+    };
+    QHash<QString, qint64> accounts;
+    for (const Visit& visit : visits) {
+        const QString service = QString::fromUtf8(visit.service);
+        const QString deskUser = QString::fromUtf8(visit.deskUser);
+        if (!accounts.contains(deskUser))
+            accounts.insert(deskUser, data::signUp(deskUser, QStringLiteral("pw"), QString()).account->id);
+        const qint64 deskAccount = accounts.value(deskUser);
+        const qint64 booking = data::addBooking(QString::fromUtf8(visit.customer), service, visit.age,
+                                                QStringLiteral("+44 7700 900123"), deskAccount);
+        if (*visit.amount)
+            data::addPayment(QString::fromUtf8(visit.nameOnCard), QString::fromUtf8(visit.amount),
+                             QString::fromUtf8(visit.card), {booking, service, deskAccount});
+    }
+    takings.Show();
+}
+
+// The owner, a desk account that has signed in, and one disabled.
+void makeThreeAccounts()
+{
+    const auto olga = data::signUp(QStringLiteral("Olga Marsh"), QStringLiteral("pw"), QString()).account;
+    data::signUp(QStringLiteral("Dev Patel"), QStringLiteral("pw"), QString());
+    const auto sam = data::signUp(QStringLiteral("Sam Reyes"), QStringLiteral("pw"), QString()).account;
+    data::signIn(QStringLiteral("olga marsh"), QStringLiteral("pw"));
+    data::signIn(QStringLiteral("dev patel"), QStringLiteral("pw"));
+    data::setActive(sam->id, false, olga->id);
+}
+
+// The three accounts, the desk account chosen.
+void threeAccounts(Screen& accounts)
+{
+    makeThreeAccounts();
+    accounts.Show();
+    accounts.table("Table1").selectRow(1);
+}
+
+// Today's trail after the three accounts were made and used.
+void dayOfTrail(Screen& audit)
+{
+    makeThreeAccounts();
+    audit.Show();
+}
+
+} // namespace
+
+// A new screen joins every check over all screens with one row here.
+const std::vector<Entry>& screens()
+{
+    using enum Kind;
+    static const std::vector<Entry> list{
+        {"Form1", "splash", "Splash screen", Maximised, instanceOf<Form1>, splashAtSixty},
+        {"Form3", "login", "Login screen", Maximised, instanceOf<Form3>, userAndPassword},
+        {"Form4", "signup", "Sign-up screen", Maximised, instanceOf<Form4>, userAndPassword},
+        {"Form5", "reset", "Password reset screen", Maximised, instanceOf<Form5>, resetTyped},
+        {"Form2", "home", "Home screen", Maximised, instanceOf<Form2>},
+        {"Form11", "booking", "Booking screen", Maximised, instanceOf<Form11>, bookingTyped},
+        {"Form12", "payment", "Payment screen", Maximised, instanceOf<Form12>, paymentTyped},
+        {"Form9", "search", "Booking search screen", Maximised, instanceOf<Form9>, bookingFound},
+        {"Form10", "cancel", "Booking cancellation screen", Maximised, instanceOf<Form10>, cancelTyped},
+        {"Form6", "service", "Service page", InformationPage, instanceOf<Form6>},
+        {"Form7", "about", "About page", InformationPage, instanceOf<Form7>},
+        {"Form8", "contact", "Contact page", InformationPage, instanceOf<Form8>},
+        {"Form13", "takings", "Takings screen", Maximised, instanceOf<Form13>, dayOfTakings},
+        {"Form14", "accounts", "Accounts screen", Maximised, instanceOf<Form14>, threeAccounts},
+        {"Form15", "audit", "Audit trail screen", Maximised, instanceOf<Form15>, dayOfTrail},
+    };
+    return list;
+}
+
+const Entry& entry(const QString& form)
+{
+    for (const Entry& candidate : screens()) {
+        if (candidate.form == form)
+            return candidate;
+    }
+    throw std::out_of_range("no screen " + form.toStdString() + " in the catalogue");
+}
+
+namespace {
+
+// The entry's default instance, which must be the screen the entry names.
+Screen& instanceOf(const Entry& entry)
+{
+    Screen& screen = entry.instance();
+    if (screen.formName() != entry.form)
+        throw std::logic_error("the catalogue's " + entry.form.toStdString() + " makes " +
+                               screen.formName().toStdString());
+    return screen;
+}
+
+} // namespace
+
+Screen& show(const Entry& entry)
+{
+    Screen& screen = instanceOf(entry);
+    screen.Show();
+    return screen;
+}
+
+Screen& showSample(const Entry& entry)
+{
+    Screen& screen = instanceOf(entry);
+    if (entry.showSample)
+        entry.showSample(screen);
+    else
+        screen.Show();
+    return screen;
+}
+
+} // namespace salon::catalogue
