@@ -1,5 +1,6 @@
 #include "data/book.h"
 
+#include "data/audit.h"
 #include "data/connection.h"
 #include "data/salon_db.h"
 #include "data/services.h"
@@ -764,6 +765,19 @@ bool holdsSlot(Status status)
     return status == Status::Booked || status == Status::Arrived || status == Status::Done;
 }
 
+namespace {
+
+// The owner's booking over a clash, in the audit trail with the booking in
+// the way, in the same write as the booking.
+void recordOverride(Connection& connection, const DeskUser& deskUser, const QString& customer,
+                    const BookingDetails& clash)
+{
+    audit::record(connection, audit::Event::ClashOverridden, deskUser,
+                  QStringLiteral("%1 booked over: %2").arg(customer, clashWith(clash).message));
+}
+
+} // namespace
+
 BookOutcome book(const Appointment& appointment, const DeskUser& deskUser)
 {
     const auto service = serviceNamed(appointment.service);
@@ -779,6 +793,7 @@ BookOutcome book(const Appointment& appointment, const DeskUser& deskUser)
             if (!appointment.overbook)
                 return clashWith(*clash);
             overbooked = true;
+            recordOverride(connection, deskUser, appointment.name, *clash);
         }
         const auto row =
             firstRow(connection, kInsertBooking,
@@ -822,6 +837,7 @@ BookOutcome setStatus(qint64 id, Status status, const DeskUser& deskUser, bool o
                 if (!overbook)
                     return clashWith(*clash);
                 overbooked = true;
+                recordOverride(connection, deskUser, booking.name, *clash);
             }
         }
         BookingDetails after = booking;
@@ -859,6 +875,7 @@ BookOutcome moveBooking(qint64 id, const Move& move, const DeskUser& deskUser)
             if (!move.overbook)
                 return clashWith(*clash);
             overbooked = true;
+            recordOverride(connection, deskUser, booking.name, *clash);
         }
         BookingDetails after = booking;
         after.day = slot.day;
@@ -1018,6 +1035,9 @@ int cancelBookings(const QString& name, const QList<qint64>& ids, const DeskUser
             storeChange(connection, after, read.lastChange, deskUser);
             ++cancelled;
         }
+        if (cancelled > 0)
+            audit::record(connection, audit::Event::BookingsCancelled, deskUser,
+                          QStringLiteral("%1 upcoming booking(s) under \"%2\"").arg(cancelled).arg(name));
         return done(0);
     });
     return cancelled;

@@ -394,6 +394,16 @@ private slots:
         const QList<BookingChange> history = bookingHistory(outcome.id);
         QCOMPARE(history.size(), 1);
         QVERIFY(history.front().overbooked);
+        // The audit trail has it, by the account, with the booking in the way
+        // (the salon's own override of Uma over Tom came first).
+        const auto overrides = [&] {
+            return column(QStringLiteral("SELECT \"detail\" FROM \"audit\" WHERE \"action\" = 'clash overridden' "
+                                         "AND \"account_id\" = ? ORDER BY \"id\""),
+                          {*kDesk});
+        };
+        QCOMPARE(overrides().size(), 2);
+        QCOMPARE(overrides().back().toString(),
+                 QStringLiteral("Zed booked over: Ali is booked 15:00–15:30 for Sam (Haircut)."));
 
         // Without a clash, the override changes nothing.
         Appointment free = haircut(QStringLiteral("Yan"), salon.ali, at(17));
@@ -401,6 +411,7 @@ private slots:
         outcome = book(free, kDesk);
         QVERIFY(outcome.ok());
         QVERIFY(!outcome.overbooked);
+        QCOMPARE(overrides().size(), 2);
 
         // It does not cover the break.
         Appointment inBreak = haircut(QStringLiteral("Xia"), salon.ali, at(13));
@@ -862,6 +873,12 @@ private slots:
         // Ids of another customer are not hers to cancel.
         QCOMPARE(cancelBookings(QStringLiteral("Sam"), {other}, kDesk), 0);
         QCOMPARE(statusOf(other), QStringLiteral("booked"));
+        // One row in the audit trail, for the cancellation that cancelled.
+        QCOMPARE(column(QStringLiteral("SELECT \"detail\" FROM \"audit\" WHERE \"action\" = 'bookings cancelled' "
+                                       "AND \"account_id\" = ?"),
+                        {*kCleo}),
+                 QVariantList{QStringLiteral("2 upcoming booking(s) under \"SAM\"")});
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM \"audit\"")).toInt(), 1);
     }
 
     // --- barbers ---------------------------------------------------------------------------
