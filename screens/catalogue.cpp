@@ -1,6 +1,7 @@
 #include "screens/catalogue.h"
 
 #include "data/accounts.h"
+#include "data/book.h"
 #include "data/salon_db.h"
 #include "screens/accounts/accounts_screen.h"
 #include "screens/accounts/audit_screen.h"
@@ -69,6 +70,8 @@ void resetTyped(Screen& reset)
 
 void bookingTyped(Screen& booking)
 {
+    for (const QString& barber : {QStringLiteral("Ali"), QStringLiteral("Ben")})
+        data::addBarber(barber);
     booking.Show();
     type(booking, "Text1", QStringLiteral("James Whitfield"));
     booking.comboBox("Combo1").setCurrentIndex(3);

@@ -1,13 +1,18 @@
 #include "screens/bookings/booking_screen.h"
 
+#include "data/accounts.h"
+#include "data/book.h"
 #include "data/salon_db.h"
 #include "data/services.h"
 #include "runtime/message_box.h"
 #include "runtime/text.h"
 #include "screens/bookings/payment_screen.h"
 #include "screens/common/desk_session.h"
+#include "screens/common/owner_only.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
+
+#include <QSignalBlocker>
 
 namespace salon {
 namespace {
@@ -22,6 +27,28 @@ qint16 priceOf(const QString& service)
     return 0;
 }
 
+// The length of the service of this name; before one is chosen, the first
+// service's, so that the proposed barber is free for a haircut at least.
+int minutesOf(const QString& service)
+{
+    if (const auto found = data::serviceNamed(service))
+        return found->minutes;
+    return data::kServices[0].minutes;
+}
+
+// Whether the account at the desk is the salon's owner, asked quietly: the
+// owner is offered to book over a clash, everyone else is told of it.
+bool ownerAtDesk()
+{
+    const std::optional<qint64> id = desk::accountId();
+    if (!id)
+        return false;
+    const std::optional<data::Account> account = data::accountById(*id);
+    return account && account->active && data::allowed(account->role, data::Action::OverrideClash);
+}
+
+constexpr int kQuarter = 15;
+
 } // namespace
 
 Form11::Form11()
@@ -35,12 +62,35 @@ void Form11::build(Form& f)
     const FontSpec boxFont{"Calibri", 21.75};
     const FontSpec captionFont{"Calibri", 27.75, Regular, true};
 
+    // The barber's note says how to add one while the salon has none.
+    f.label({.name = "Label9",
+             .caption = QStringLiteral("No barbers yet: the salon's owner adds them from the home screen. "
+                                       "Until then a booking has no barber."),
+             .at = {15120, 9840, 7095, 495},
+             .font = {"Calibri", 11.25, Regular, true},
+             .transparent = true,
+             .tabIndex = 20});
     CommandButton* cancel = f.button({.name = "Command2",
                                       .caption = QStringLiteral("Cancel"),
-                                      .at = {19320, 7800, 2775, 735},
+                                      .at = {19320, 10440, 2775, 735},
                                       .font = buttonFont,
                                       .backColor = 0x00FFFFFF,
-                                      .tabIndex = 10});
+                                      .tabIndex = 13});
+    ComboBox* barber = f.comboBox({.name = "Combo3",
+                                   .at = {17880, 9240, 4095, 555},
+                                   .font = boxFont,
+                                   .tabIndex = 12,
+                                   .accessibleName = QStringLiteral("Barber")});
+    ComboBox* start = f.comboBox({.name = "Combo2",
+                                  .at = {17880, 8160, 4095, 555},
+                                  .font = boxFont,
+                                  .tabIndex = 11,
+                                  .accessibleName = QStringLiteral("Start time")});
+    DateChooser* day = f.dateChooser({.name = "DateChooser1",
+                                      .at = {17880, 7080, 4095, 555},
+                                      .font = boxFont,
+                                      .tabIndex = 10,
+                                      .accessibleName = QStringLiteral("Day")});
     TextBox* contact = f.textBox({.name = "Text3",
                                   .at = {17880, 6000, 4095, 495},
                                   .font = boxFont,
@@ -51,11 +101,11 @@ void Form11::build(Form& f)
                .font = boxFont,
                .tabIndex = 8,
                .accessibleName = QStringLiteral("Age")});
-    f.comboBox({.name = "Combo1",
-                .at = {18000, 3720, 3975, 660},
-                .font = boxFont,
-                .tabIndex = 7,
-                .accessibleName = QStringLiteral("Select Style")});
+    ComboBox* service = f.comboBox({.name = "Combo1",
+                                    .at = {18000, 3720, 3975, 660},
+                                    .font = boxFont,
+                                    .tabIndex = 7,
+                                    .accessibleName = QStringLiteral("Select Style")});
     f.textBox({.name = "Text1",
                .at = {17880, 2640, 4095, 495},
                .font = boxFont,
@@ -63,10 +113,28 @@ void Form11::build(Form& f)
                .accessibleName = QStringLiteral("Name")});
     CommandButton* next = f.button({.name = "Command1",
                                     .caption = QStringLiteral("Next"),
-                                    .at = {15600, 7800, 2775, 735},
+                                    .at = {15600, 10440, 2775, 735},
                                     .font = buttonFont,
                                     .backColor = 0x00FFFFFF,
                                     .tabIndex = 5});
+    f.label({.name = "Label8",
+             .caption = QStringLiteral("Barber"),
+             .at = {15120, 9120, 2655, 735},
+             .font = captionFont,
+             .transparent = true,
+             .tabIndex = 19});
+    f.label({.name = "Label7",
+             .caption = QStringLiteral("Start time"),
+             .at = {15000, 8040, 2775, 735},
+             .font = captionFont,
+             .transparent = true,
+             .tabIndex = 18});
+    f.label({.name = "Label3",
+             .caption = QStringLiteral("Day"),
+             .at = {15120, 6960, 2655, 735},
+             .font = captionFont,
+             .transparent = true,
+             .tabIndex = 17});
     f.label({.name = "Label5",
              .caption = QStringLiteral("Contact"),
              .at = {15000, 5880, 2295, 855},
@@ -98,13 +166,24 @@ void Form11::build(Form& f)
              .transparent = true,
              .tabIndex = 0});
     f.shape({.name = "Shape2",
-             .at = {14880, 960, 7455, 8295},
+             .at = {14880, 960, 7455, 10440},
              .kind = ShapeKind::RoundedRectangle,
              .borderColor = SysColor::WindowText});
     f.image({.name = "Image1", .picture = ":/assets/booking_background.jpg", .at = {0, -120, 22815, 12375}});
 
     onClick(next, [this] { Command1_Click(); });
     pressOnEnter({contact}, next);
+    // Another service, day or time: the barber stays while he is free for it.
+    for (ComboBox* box : {service, start})
+        onChange(box, [this] {
+            if (!m_proposing)
+                proposeBarber();
+        });
+    onChange(day, [this] {
+        if (!m_proposing)
+            proposeBarber();
+    });
+    Q_UNUSED(barber);
     // "Cancel" abandons the booking: nothing is stored, the screen closes (so
     // the next booking starts with empty boxes) and the home screen opens.
     onClick(cancel, [this] { switchTo<Form2>(*this); });
@@ -117,6 +196,70 @@ void Form11::Load()
     for (const data::Service& s : data::kServices)
         services.addItem(QString::fromLatin1(s.name));
     services.setCurrentIndex(-1);
+    ComboBox& starts = comboBox("Combo2");
+    for (int minute = 0; minute < data::kMinutesPerDay; minute += kQuarter)
+        starts.addItem(data::clockText(minute), minute);
+    proposeNow();
+}
+
+void Form11::proposeNow()
+{
+    const QDateTime now = data::bookNow();
+    QDate day = now.date();
+    int start = data::nextQuarterHour(now.time());
+    if (start >= data::kMinutesPerDay) {
+        day = day.addDays(1);
+        start = 0;
+    }
+    {
+        m_proposing = true;
+        dateChooser("DateChooser1").setDate(day);
+        comboBox("Combo2").setCurrentIndex(start / kQuarter);
+        m_proposing = false;
+    }
+    proposeBarber();
+}
+
+int Form11::chosenStart() const
+{
+    return std::max(0, comboBox("Combo2").currentIndex()) * kQuarter;
+}
+
+std::optional<qint64> Form11::chosenBarber() const
+{
+    const QVariant id = comboBox("Combo3").currentData();
+    if (!id.isValid())
+        return std::nullopt;
+    return id.toLongLong();
+}
+
+void Form11::proposeBarber()
+{
+    const QDate day = dateChooser("DateChooser1").date();
+    const int start = chosenStart();
+    const data::TimeRange time{start, std::min(start + minutesOf(comboBox("Combo1").text()), data::kMinutesPerDay)};
+    std::optional<data::DaySheet> sheet;
+    if (!withDatabase([&] { sheet = data::daySheet(day); }))
+        return;
+    const std::optional<qint64> was = chosenBarber();
+    ComboBox& barbers = comboBox("Combo3");
+    m_proposing = true;
+    barbers.clear();
+    for (const data::SheetBarber& barber : sheet->barbers) {
+        if (barber.active)
+            barbers.addItem(barber.name, barber.id);
+    }
+    const bool none = barbers.count() == 0;
+    if (none)
+        barbers.addItem(QStringLiteral("No barber"));
+    label("Label9").setVisible(none);
+    const QList<qint64> free = data::freeBarbers(*sheet, time);
+    std::optional<qint64> chosen = was && free.contains(*was) ? was : std::optional<qint64>();
+    if (!chosen && !free.isEmpty())
+        chosen = free.front();
+    const int index = chosen ? barbers.findData(*chosen) : -1;
+    barbers.setCurrentIndex(index >= 0 ? index : 0);
+    m_proposing = false;
 }
 
 // Anything typed in the boxes is not stored until "Next".
@@ -152,18 +295,48 @@ void Form11::Command1_Click()
         return;
     }
 
-    // Store the booking under the desk's user; a database failure is reported
-    // and keeps everything typed.
+    // Store the booking in the book under the desk's account; a refusal (a
+    // clash, a time outside the barber's hours, ...) and a database failure
+    // are reported and keep everything typed.
     const qint16 price = priceOf(service);
-    qint64 bookingId = 0;
-    if (!withDatabase([&] { bookingId = data::addBooking(name, service, *age, contact, desk::accountId()); }))
+    data::Appointment appointment{.name = name,
+                                  .service = service,
+                                  .age = *age,
+                                  .contact = contact,
+                                  .day = dateChooser("DateChooser1").date(),
+                                  .start = chosenStart(),
+                                  .barberId = chosenBarber()};
+    data::BookOutcome outcome;
+    if (!withDatabase([&] { outcome = data::book(appointment, desk::accountId()); }))
         return;
+    if (outcome.refusal == data::Refusal::Clash) {
+        bool owner = false;
+        if (!withDatabase([&] { owner = ownerAtDesk(); }))
+            return;
+        if (!owner) {
+            msgBox(outcome.message, MsgWarning, QStringLiteral("Barber Not Free"));
+            return;
+        }
+        if (!askYesNo(outcome.message + QStringLiteral("\nBook over it?"), QStringLiteral("Barber Not Free")) ||
+            !requireOwner(data::Action::OverrideClash))
+            return;
+        appointment.overbook = true;
+        if (!withDatabase([&] { outcome = data::book(appointment, desk::accountId()); }))
+            return;
+    }
+    if (!outcome.ok()) {
+        msgBox(outcome.message, MsgWarning, QStringLiteral("Booking Not Possible"));
+        return;
+    }
+    const qint64 bookingId = outcome.id;
     msgBox(QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
 
     // Clear the typed values; the chosen service stays shown.
     textBox("Text1").clear();
     textBox("Text2").clear();
     textBox("Text3").clear();
+    // The next booking starts from now again.
+    proposeNow();
 
     // Hand the price and the booking over, then show the payment screen above
     // this one.

@@ -111,7 +111,7 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
         {"Form8", {"Label9"}},
         {"Form9", {"Text1", "Command1", "Label5"}},
         {"Form10", {"Text1", "Command1", "Label5"}},
-        {"Form11", {"Command1", "Text1", "Combo1", "Text2", "Text3", "Command2"}},
+        {"Form11", {"Command1", "Text1", "Combo1", "Text2", "Text3", "DateChooser1", "Combo2", "Combo3", "Command2"}},
         // The payment panel's controls in its own TabIndex order: "PAY" first,
         // then "Back", the card number and the name on the card.
         {"Form12", {"Command4", "Command3", "Text2", "Text1"}},
