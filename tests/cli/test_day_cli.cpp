@@ -8,6 +8,7 @@
 #include "tests/support/run_program.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,8 +54,11 @@ private slots:
                 qFatal("%s", qPrintable(outcome.message));
             return outcome.id;
         };
-        book("Tom, \"T\"", "Haircut", 10 * 60, ali);
+        const qint64 tom = book("Tom, \"T\"", "Haircut", 10 * 60, ali);
+        data::addPayment(QStringLiteral("T Card"), QStringLiteral("100"), QStringLiteral("4111"),
+                         {tom, QStringLiteral("Haircut"), std::nullopt});
         QVERIFY(data::setStatus(book("Sam", "Shaving", 14 * 60, ali), data::Status::Cancelled, std::nullopt).ok());
+        QVERIFY(data::setStatus(book("Wes", "Haircut", 15 * 60, ali), data::Status::NoShow, std::nullopt).ok());
         book("=HYPERLINK(\"x\")", "Combo(Haircut+spa+shave)", 11 * 60, ben);
         book("Walk-in", "Hair Spa", 12 * 60, std::nullopt);
         data::addBooking(QStringLiteral("Old"), QStringLiteral("Haircut"), 40, QStringLiteral("untimed"));
@@ -71,6 +75,7 @@ private slots:
         const QString expected = QStringLiteral("\nAli\n"
                                                 "  10:00–10:30  Tom, \"T\"  Haircut  booked\n"
                                                 "  14:00–14:20  Sam  Shaving  cancelled\n"
+                                                "  15:00–15:30  Wes  Haircut  no-show\n"
                                                 "\nBen\n"
                                                 "  11:00–12:30  =HYPERLINK(\"x\")  Combo(Haircut+spa+shave)  booked\n"
                                                 "\nCy\n"
@@ -105,10 +110,31 @@ private slots:
             {"Date", "Barber", "Start", "End", "Customer", "Service", "Status"},
             {kDayText, "Ali", "10:00", "10:30", "Tom, \"T\"", "Haircut", "booked"},
             {kDayText, "Ali", "14:00", "14:20", "Sam", "Shaving", "cancelled"},
+            {kDayText, "Ali", "15:00", "15:30", "Wes", "Haircut", "no-show"},
             {kDayText, "Ben", "11:00", "12:30", "'=HYPERLINK(\"x\")", "Combo(Haircut+spa+shave)", "booked"},
             {kDayText, "no barber", "12:00", "12:45", "Walk-in", "Hair Spa", "booked"},
         };
         QCOMPARE(rows, expected);
+    }
+
+    // The takings gain a line per barber (payments stored that day for his
+    // bookings) and the no-shows of their day.
+    void takingsHaveBarbersAndNoShows()
+    {
+        const auto takings = [&](const QString& day) {
+            return test::Program(dir.path())
+                .run({QStringLiteral("--database"), database, QStringLiteral("--takings"), day});
+        };
+        const test::ProgramRun today = takings(QDate::currentDate().toString(Qt::ISODate));
+        QCOMPARE(today.exitCode, 0);
+        QVERIFY2(today.out.contains(QRegularExpression(QStringLiteral("\nBarber +Paid +Amount\nAli +1 +100\nBen +0 +0\n"
+                                                                      "Cy +0 +0\n\n"))),
+                 qPrintable(today.out));
+        QVERIFY2(today.out.contains(QStringLiteral("No-shows: 0\n")), qPrintable(today.out));
+        const test::ProgramRun booked = takings(kDayText);
+        QCOMPARE(booked.exitCode, 0);
+        QVERIFY2(booked.out.contains(QStringLiteral("No-shows: 1\n  15:00–15:30 Wes, Haircut with Ali\n")),
+                 qPrintable(booked.out));
     }
 
     void exitStatuses_data()
