@@ -433,7 +433,10 @@ private slots:
     {
         QFETCH(bool, versionRecorded);
         if (postgres()) {
-            rawQuery(QStringLiteral("DROP TABLE \"users\", \"Booking\", \"Payment\", \"schema_version\""));
+            // Every table of every step goes, so that the first release's
+            // tables are all there is.
+            rawQuery(QStringLiteral("DROP SCHEMA \"public\" CASCADE"));
+            rawQuery(QStringLiteral("CREATE SCHEMA \"public\""));
             // This process has migrated the server's database already; under
             // another URL the data layer looks at it afresh.
             const QString url = qEnvironmentVariable("BELMARRO_TEST_PG_URL");
