@@ -2,6 +2,7 @@
 
 #include "data/accounts.h"
 #include "data/book.h"
+#include "data/error.h"
 #include "data/salon_db.h"
 #include "data/services.h"
 #include "runtime/message_box.h"
@@ -238,9 +239,14 @@ void Form11::proposeBarber()
     const QDate day = dateChooser("DateChooser1").date();
     const int start = chosenStart();
     const data::TimeRange time{start, std::min(start + minutesOf(comboBox("Combo1").text()), data::kMinutesPerDay)};
+    // A proposal is help, not work: when the database cannot be read, the
+    // barbers stay as they are, and "Next" reports the failure when it stores.
     std::optional<data::DaySheet> sheet;
-    if (!withDatabase([&] { sheet = data::daySheet(day); }))
+    try {
+        sheet = data::daySheet(day);
+    } catch (const data::DatabaseError&) {
         return;
+    }
     const std::optional<qint64> was = chosenBarber();
     ComboBox& barbers = comboBox("Combo3");
     m_proposing = true;
@@ -299,6 +305,8 @@ void Form11::Command1_Click()
     // clash, a time outside the barber's hours, ...) and a database failure
     // are reported and keep everything typed.
     const qint16 price = priceOf(service);
+    if (comboBox("Combo3").count() == 0)
+        proposeBarber(); // the barbers could not be read when the screen opened
     data::Appointment appointment{.name = name,
                                   .service = service,
                                   .age = *age,
