@@ -261,7 +261,7 @@ const SchemaStep kSteps[] = {
                                "\"detail\" TEXT)"),
                 QStringLiteral("CREATE INDEX \"audit_at\" ON \"audit\" (\"at\")"),
                 QStringLiteral(
-                    "CREATE FUNCTION \"audit_append_only\"() RETURNS trigger LANGUAGE plpgsql AS "
+                    "CREATE OR REPLACE FUNCTION \"audit_append_only\"() RETURNS trigger LANGUAGE plpgsql AS "
                     "$$ BEGIN RAISE EXCEPTION 'the audit trail is append-only: % is refused', TG_OP; END $$"),
                 QStringLiteral("CREATE TRIGGER \"audit_no_change\" BEFORE UPDATE OR DELETE ON \"audit\" "
                                "FOR EACH ROW EXECUTE FUNCTION \"audit_append_only\"()"),
