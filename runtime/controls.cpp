@@ -376,23 +376,34 @@ QImage largeImage(const QSize& size, QImage::Format format)
 {
 #ifdef Q_OS_LINUX
     constexpr qint64 kLarge = 1024 * 1024;
+    constexpr size_t kHugePage = 2 * 1024 * 1024;
     const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
     const qint64 bytes = qint64(bytesPerLine) * size.height();
     if (!size.isEmpty() && QImage::toPixelFormat(format).bitsPerPixel() == 32 && bytes >= kLarge) {
-        void* pixels = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (pixels != MAP_FAILED) {
-            madvise(pixels, size_t(bytes), MADV_HUGEPAGE);
+        // Mapped a huge page longer than needed, then cut to start on a huge
+        // page's boundary: only whole, aligned huge pages can back it.
+        const size_t length = size_t(bytes);
+        void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped != MAP_FAILED) {
+            auto* start = static_cast<uchar*>(mapped);
+            const size_t head = (kHugePage - reinterpret_cast<quintptr>(start) % kHugePage) % kHugePage;
+            if (head > 0)
+                munmap(start, head);
+            if (kHugePage - head > 0)
+                munmap(start + head + length, kHugePage - head);
+            uchar* pixels = start + head;
+            madvise(pixels, length, MADV_HUGEPAGE);
             struct Mapping {
-                void* pixels;
-                size_t bytes;
+                uchar* pixels;
+                size_t length;
             };
             const auto unmap = [](void* info) {
                 const auto* mapping = static_cast<Mapping*>(info);
-                munmap(mapping->pixels, mapping->bytes);
+                munmap(mapping->pixels, mapping->length);
                 delete mapping;
             };
-            return QImage(static_cast<uchar*>(pixels), size.width(), size.height(), bytesPerLine, format, unmap,
-                          new Mapping{pixels, size_t(bytes)});
+            return QImage(pixels, size.width(), size.height(), bytesPerLine, format, unmap,
+                          new Mapping{pixels, length});
         }
     }
 #endif
