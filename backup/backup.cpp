@@ -4,6 +4,7 @@
 #include "backup/folder.h"
 #include "backup/snapshot.h"
 #include "base/files.h"
+#include "data/audit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -106,6 +107,17 @@ bool processAlive(qint64 pid)
     return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
+// What the audit trail keeps of a backup: the files written and the folders
+// that failed, one to a line.
+QString auditDetail(const Outcome& outcome)
+{
+    QStringList lines;
+    for (const QString& path : outcome.written)
+        lines << QStringLiteral("Backup written: %1").arg(native(path));
+    lines << outcome.failures;
+    return lines.join(u'\n');
+}
+
 // Writes to backups/ (whose lock the caller holds) and then to the second
 // folder; thins both and records the result.
 Outcome writeEverywhere(const Location& location, const QDateTime& now, const QString& fingerprint)
@@ -132,6 +144,7 @@ Outcome writeEverywhere(const Location& location, const QDateTime& now, const QS
         }
     }
     record(location, now, outcome, fingerprint);
+    data::audit::note(data::audit::Event::Backup, auditDetail(outcome));
     return outcome;
 }
 
@@ -189,6 +202,7 @@ Outcome backupTo(const Location& location, const QString& folder, const QDateTim
         removeLeftovers(location, absolute);
         Outcome outcome;
         outcome.written << writeOne(location, absolute, now);
+        data::audit::note(data::audit::Event::Backup, auditDetail(outcome));
         return outcome;
     } catch (const Fault& fault) {
         return failure(fault.why);

@@ -7,6 +7,8 @@
 #include "backup/salon_objects.h"
 #include "backup/snapshot.h"
 #include "base/files.h"
+#include "data/audit.h"
+#include "data/connection.h"
 
 #include <QDir>
 #include <QFile>
@@ -253,9 +255,14 @@ RestoreResult restore(const Location& location, const QString& file, const QDate
     const QFileInfo info(file);
     if (!info.isFile())
         return refused(QStringLiteral("there is no backup file %1").arg(native(file)));
-    if (location.kind == Location::Kind::Postgres)
-        return restorePostgres(location, info.absoluteFilePath(), now);
-    return restoreSqlite(location, info.absoluteFilePath(), now);
+    const RestoreResult result = location.kind == Location::Kind::Postgres
+                                     ? restorePostgres(location, info.absoluteFilePath(), now)
+                                     : restoreSqlite(location, info.absoluteFilePath(), now);
+    if (result.ok) {
+        data::forgetSchema(location); // another database now: its schema is looked at again
+        data::audit::note(data::audit::Event::Restore, result.message);
+    }
+    return result;
 }
 
 QString checkBackupFile(const Location& location, const QString& file)

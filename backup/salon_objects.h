@@ -25,7 +25,12 @@ struct OwnObject {
     const char* type;
     const char* name;
 };
-inline const QList<OwnObject> kOwnPostgresObjects{};
+inline const QList<OwnObject> kOwnPostgresObjects{
+    // Version 5: the audit trail refuses UPDATE, DELETE and TRUNCATE.
+    {"FUNCTION", "audit_append_only()"},
+    {"TRIGGER", "audit audit_no_change"},
+    {"TRIGGER", "audit audit_no_truncate"},
+};
 
 // What this release's schema makes, read from a SQLite database it has just
 // made with its own migrations: the tables with their columns, the indexes

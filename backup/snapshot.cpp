@@ -627,6 +627,10 @@ DumpContents checkDump(const QString& file)
                 return;
             }
             const QString trimmed = line.trimmed();
+            // A table's CHECK constraint ("CONSTRAINT users_role_check CHECK
+            // (...)") is no column.
+            if (trimmed.startsWith(QStringLiteral("CONSTRAINT ")))
+                return;
             QString field;
             if (trimmed.startsWith(u'"'))
                 field = trimmed.left(trimmed.indexOf(u'"', 1) + 1);

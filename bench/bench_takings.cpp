@@ -6,6 +6,7 @@
 
 #include "bench/bench_common.h"
 
+#include "data/accounts.h"
 #include "data/dialect.h"
 #include "data/schema.h"
 #include "data/settings.h"
@@ -93,9 +94,10 @@ private:
 
 // The statements data/takings.cpp sends to SQLite.
 const std::string kPayments =
-    R"(SELECT CAST(ROUND((julianday("created_at") - 2440587.5) * 86400000.0) AS INTEGER), "Name", "service", )"
-    R"("Amount", "Card_no", "desk_user", "booking_id" IS NULL FROM "Payment" )"
-    R"(WHERE "created_at" >= ? AND "created_at" < ? ORDER BY "created_at", "id")";
+    R"(SELECT CAST(ROUND((julianday("p"."created_at") - 2440587.5) * 86400000.0) AS INTEGER), "p"."Name", )"
+    R"("p"."service", "p"."Amount", "p"."Card_no", COALESCE("u"."username", "p"."desk_user"), )"
+    R"("p"."booking_id" IS NULL FROM "Payment" AS "p" LEFT JOIN "users" AS "u" ON "u"."id" = "p"."desk_account_id" )"
+    R"(WHERE "p"."created_at" >= ? AND "p"."created_at" < ? ORDER BY "p"."created_at", "p"."id")";
 const std::string kBookings =
     R"(SELECT COUNT(*), SUM(CASE WHEN NOT EXISTS (SELECT 1 FROM "Payment" AS "p" WHERE "p"."booking_id" = "b"."id") )"
     R"(THEN 1 ELSE 0 END) FROM "Booking" AS "b" WHERE "b"."created_at" >= ? AND "b"."created_at" < ?)";
@@ -132,7 +134,7 @@ long refTakings(const std::string& path, const std::string& from, const std::str
 std::string prepareFixture(const fs::path& cacheDir)
 {
     fs::create_directories(cacheDir);
-    const fs::path cached = cacheDir / "takings-1000000.db";
+    const fs::path cached = cacheDir / "takings-1000000-accounts.db";
     if (fs::exists(cached))
         return cached.string();
     const fs::path building = cacheDir / "building-takings.db";
@@ -140,17 +142,19 @@ std::string prepareFixture(const fs::path& cacheDir)
         fs::remove(building.string() + suffix);
     db::setLocation(db::parseLocation(QString::fromStdString(building.string())));
     db::ensureSchema();
+    // The two desk accounts the rows name, ids 1 and 2.
+    for (const char* name : {"anna", "ben"})
+        db::signUp(QString::fromLatin1(name), QStringLiteral("pw"), QString());
     {
         RawDb raw(building.string());
         raw.exec("PRAGMA synchronous=OFF");
         raw.exec("BEGIN IMMEDIATE");
-        Stmt booking(raw, R"(INSERT INTO "Booking" ("id", "Name", "Style", "Age", "Contact", "desk_user", )"
+        Stmt booking(raw, R"(INSERT INTO "Booking" ("id", "Name", "Style", "Age", "Contact", "desk_account_id", )"
                           R"("created_at") VALUES (?, ?, ?, 30, '0700', ?, ?))");
         Stmt payment(raw, R"(INSERT INTO "Payment" ("Name", "Amount", "Card_no", "booking_id", "service", )"
-                          R"("desk_user", "created_at") VALUES (?, ?, '************1111', ?, ?, ?, ?))");
+                          R"("desk_account_id", "created_at") VALUES (?, ?, '************1111', ?, ?, ?, ?))");
         static const char* const services[] = {"Haircut", "Hair Spa", "Shaving", "Combo(Haircut+spa+shave)"};
         static const char* const prices[] = {"100", "200", "80", "380"};
-        static const char* const desks[] = {"anna", "ben"};
         sqlite3_int64 id = 0;
         for (long day = 0; day < kDays; ++day) {
             const QDateTime start(kFirstDay.addDays(day), QTime(0, 0));
@@ -161,14 +165,14 @@ std::string prepareFixture(const fs::path& cacheDir)
                 booking.integer(1, id)
                     .text(2, name)
                     .text(3, services[id % 4])
-                    .text(4, desks[id % 2])
+                    .integer(4, 1 + id % 2)
                     .text(5, at)
                     .step();
                 booking.reset();
                 payment.text(1, name)
                     .text(2, prices[id % 4])
                     .text(4, services[id % 4])
-                    .text(5, desks[id % 2])
+                    .integer(5, 1 + id % 2)
                     .text(6, stamp(start.addMSecs(i * 86000 + 30000)));
                 if (id % 10 == 0)
                     check(sqlite3_bind_null(payment.get(), 3), raw.handle(), "bind");

@@ -3,6 +3,7 @@
 #include "data/settings.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace salon::cli {
 
@@ -36,6 +37,23 @@ bool Command::requireDatabase(Console& console)
         return false;
     }
     return true;
+}
+
+std::optional<QDate> parseDay(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!shape.match(text).hasMatch())
+        return std::nullopt;
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (!day.isValid())
+        return std::nullopt;
+    return day;
+}
+
+QString notADay(const QString& text)
+{
+    return QStringLiteral("Not a day: \"%1\". Give it as YYYY-MM-DD, e.g. %2.")
+        .arg(text, QDate::currentDate().toString(Qt::ISODate));
 }
 
 } // namespace salon::cli

@@ -3,6 +3,7 @@
 #include "cli/console.h"
 
 #include <QCommandLineOption>
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -86,5 +87,11 @@ protected:
     // the configured location does not exist.
     static bool requireDatabase(Console& console);
 };
+
+// A day as the commands take it: "YYYY-MM-DD" exactly, and a day that exists.
+std::optional<QDate> parseDay(const QString& text);
+
+// The one line for a day that parseDay() refuses.
+QString notADay(const QString& text);
 
 } // namespace salon::cli

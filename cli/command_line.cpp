@@ -37,8 +37,10 @@ void addOptions(QCommandLineParser& parser, const Registry& registry)
         parser.addOption(command->option());
         for (const QCommandLineOption& own : command->ownOptions())
             parser.addOption(own);
+        // Commands that take the same kind of argument (a DAY) share its name.
         if (const std::optional<Positional> positional = command->positional()) {
-            names << positional->name;
+            if (!names.contains(positional->name))
+                names << positional->name;
             descriptions << positional->description;
         }
     }
@@ -63,7 +65,8 @@ int guarded(const Command& command, const Arguments& arguments, Console& console
     try {
         return command.run(arguments, console);
     } catch (const data::DatabaseError& error) {
-        console.err() << error.description() << Qt::endl;
+        // One line, also where the driver's text runs over several.
+        console.err() << error.description().simplified() << Qt::endl;
         return Failed;
     }
 }

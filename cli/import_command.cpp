@@ -64,6 +64,9 @@ void printSummary(QTextStream& out, const access::ImportSummary& summary)
         out << "Recovery codes of the imported accounts (readable only by you; hand each person their own, then "
                "delete the file): "
             << summary.codesFile << '\n';
+    if (summary.ownerMissing)
+        out << "The salon has no owner yet (imported accounts are desk accounts): name one on this computer with "
+               "belmarro --make-owner NAME\n";
     out << "The old file " << summary.file
         << " still holds the passwords and card numbers in the clear: keep it safe or destroy it.\n";
 }

@@ -10,11 +10,15 @@ std::unique_ptr<Command> makeRestoreCommand();
 std::unique_ptr<Command> makeRecoveryCodeCommand();
 std::unique_ptr<Command> makeTakingsCommand();
 std::unique_ptr<Command> makeImportCommand();
+std::unique_ptr<Command> makeMakeOwnerCommand();
+std::unique_ptr<Command> makeAccountsCommand();
+std::unique_ptr<Command> makeAuditCommand();
 
 Registry::Registry()
 {
-    for (auto make : {makeBackupCommand, makeListBackupsCommand, makeRestoreCommand, makeRecoveryCodeCommand,
-                      makeTakingsCommand, makeImportCommand})
+    for (auto make :
+         {makeBackupCommand, makeListBackupsCommand, makeRestoreCommand, makeRecoveryCodeCommand, makeTakingsCommand,
+          makeImportCommand, makeMakeOwnerCommand, makeAccountsCommand, makeAuditCommand})
         m_commands.push_back(make());
 }
 

@@ -8,7 +8,6 @@
 #include "reports/takings_report.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 #include <memory>
 
@@ -18,18 +17,6 @@ namespace {
 
 const QString kCsv = QStringLiteral("csv");
 const QString kPdf = QStringLiteral("pdf");
-
-// "YYYY-MM-DD" exactly, and a day that exists.
-std::optional<QDate> parseDay(const QString& text)
-{
-    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    if (!shape.match(text).hasMatch())
-        return std::nullopt;
-    const QDate day = QDate::fromString(text, Qt::ISODate);
-    if (!day.isValid())
-        return std::nullopt;
-    return day;
-}
 
 class TakingsCommand : public Command {
 public:
@@ -59,8 +46,7 @@ public:
         if (given.size() > 1)
             return QStringLiteral("--takings takes at most one day (YYYY-MM-DD); got %1 arguments.").arg(given.size());
         if (!given.isEmpty() && !parseDay(given.front()))
-            return QStringLiteral("Not a day: \"%1\". Give it as YYYY-MM-DD, e.g. %2.")
-                .arg(given.front(), QDate::currentDate().toString(Qt::ISODate));
+            return notADay(given.front());
         return {};
     }
 

@@ -68,6 +68,12 @@ void createDatabaseFile(const Location& location)
 
 } // namespace
 
+void forgetSchema(const Location& location)
+{
+    std::lock_guard lock(g_schemaMutex);
+    g_schemaDone.remove(location.key());
+}
+
 PostgresParams postgresParams(const QString& url)
 {
     const QUrl parsed(url, QUrl::StrictMode);

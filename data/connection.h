@@ -36,6 +36,11 @@ void configureDatabase(QSqlDatabase& db, const Location& location);
 // code as number when it is numeric, `fallback` otherwise.
 DatabaseError databaseError(const QString& lead, const Location& location, const QSqlError& error, int fallback);
 
+// Forgets that this process has brought the database at `location` to this
+// release's schema, so that the next connection looks again (after a restore
+// put another database in its place).
+void forgetSchema(const Location& location);
+
 struct Session;
 
 // One table operation's connection. SQLite: opened here and closed by the

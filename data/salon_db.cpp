@@ -1,5 +1,7 @@
 #include "data/salon_db.h"
 
+#include "data/accounts.h"
+#include "data/audit.h"
 #include "data/connection.h"
 #include "data/password.h"
 
@@ -26,8 +28,6 @@ const QString kSelectAccount =
                    "ORDER BY CASE WHEN \"username\" = ? THEN 0 ELSE 1 END LIMIT 1");
 const QString kUpdatePasswordIfUnchanged =
     QStringLiteral("UPDATE \"users\" SET \"password\" = ? WHERE \"id\" = ? AND \"password\" = ?");
-const QString kInsertAccount = QStringLiteral(
-    "INSERT INTO \"users\" (\"username\", \"username_key\", \"password\", \"recovery\") VALUES (?, ?, ?, ?)");
 const QString kSelectRecovery =
     QStringLiteral("SELECT \"id\", \"recovery\" FROM \"users\" WHERE \"username\" = ? OR \"username_key\" = ? "
                    "ORDER BY CASE WHEN \"username\" = ? THEN 0 ELSE 1 END LIMIT 1");
@@ -37,8 +37,8 @@ const QString kSetRecovery = QStringLiteral(
     "UPDATE \"users\" SET \"recovery\" = ? WHERE \"id\" = (SELECT \"id\" FROM \"users\" WHERE \"username\" = ? "
     "OR \"username_key\" = ? ORDER BY CASE WHEN \"username\" = ? THEN 0 ELSE 1 END LIMIT 1)");
 const QString kInsertBooking =
-    QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"name_key\", \"Style\", \"Age\", \"Contact\", \"desk_user\") "
-                   "VALUES (?, ?, ?, ?, ?, ?) RETURNING \"id\"");
+    QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"name_key\", \"Style\", \"Age\", \"Contact\", "
+                   "\"desk_account_id\") VALUES (?, ?, ?, ?, ?, ?) RETURNING \"id\"");
 const QString kSelectFirstBooking =
     QStringLiteral("SELECT \"Name\", \"Style\", \"Age\", \"Contact\" FROM \"Booking\" WHERE \"name_key\" = ? "
                    "ORDER BY \"id\" LIMIT 1");
@@ -48,7 +48,7 @@ const QString kSelectBookingIds =
 const QString kDeleteBookingById = QStringLiteral("DELETE FROM \"Booking\" WHERE \"id\" = ? AND \"name_key\" = ?");
 const QString kInsertPayment =
     QStringLiteral("INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\", \"booking_id\", \"service\", "
-                   "\"desk_user\") VALUES (?, ?, ?, ?, ?, ?)");
+                   "\"desk_account_id\") VALUES (?, ?, ?, ?, ?, ?)");
 
 // The values of the look-up of the account a typed user name names: the
 // name, its key, and the name again for the ORDER BY.
@@ -99,6 +99,35 @@ QVariant recoveryHash(const QString& code)
 QVariant textOrNull(const QString& text)
 {
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
+}
+
+QVariant idOrNull(std::optional<qint64> id)
+{
+    return id ? QVariant(*id) : QVariant(QMetaType::fromType<qint64>());
+}
+
+// Runs `sql` once for each set of values and records the cancellation in the
+// audit trail, all in one write transaction; returns how many bookings went.
+int cancelBookings(const QString& name, const QList<QVariantList>& valueSets, const QString& sql,
+                   std::optional<qint64> by)
+{
+    return withConnection([&](Connection& connection) {
+        WriteTransaction transaction(connection);
+        int changed = 0;
+        for (const QVariantList& values : valueSets) {
+            QSqlQuery& query = connection.prepare(sql);
+            for (qsizetype i = 0; i < values.size(); ++i)
+                query.bindValue(static_cast<int>(i), values.at(i));
+            connection.exec(query);
+            changed += query.numRowsAffected();
+            query.finish();
+        }
+        if (changed > 0)
+            audit::record(connection, audit::Event::BookingsCancelled, by,
+                          QStringLiteral("%1 booking(s) under \"%2\"").arg(changed).arg(name));
+        transaction.commit();
+        return changed;
+    });
 }
 
 QString textOrEmpty(const QVariant& value)
@@ -171,18 +200,7 @@ bool findAccount(const QString& username, const QString& password)
 
 AddAccountResult addAccount(const QString& username, const QString& password, const QString& recoveryCode)
 {
-    // Hashing comes before the write, so another desk never waits for it. The
-    // unique index on the user name's key refuses a name that is taken in any
-    // letter case, also when two desks add it at the same moment.
-    try {
-        write(kInsertAccount, {username, userNameKey(username), QString::fromLatin1(secret::hash(password)),
-                               recoveryHash(recoveryCode)});
-    } catch (const DatabaseError& error) {
-        if (!error.isUniqueViolation())
-            throw;
-        return AddAccountResult::NameTaken;
-    }
-    return AddAccountResult::Added;
+    return signUp(username, password, recoveryCode).result;
 }
 
 ResetResult resetPassword(const QString& username, const QString& recoveryCode, const QString& newPassword,
@@ -206,14 +224,29 @@ ResetResult resetPassword(const QString& username, const QString& recoveryCode, 
 
 bool issueRecoveryCode(const QString& username, const QString& recoveryCode)
 {
-    return write(kSetRecovery, QVariantList{recoveryHash(recoveryCode)} + accountOf(username)) > 0;
+    const QVariant codeHash = recoveryHash(recoveryCode);
+    return withConnection([&](Connection& connection) {
+        WriteTransaction transaction(connection);
+        QSqlQuery& update = connection.prepare(kSetRecovery);
+        const QVariantList values = QVariantList{codeHash} + accountOf(username);
+        for (qsizetype i = 0; i < values.size(); ++i)
+            update.bindValue(static_cast<int>(i), values.at(i));
+        connection.exec(update);
+        const bool issued = update.numRowsAffected() > 0;
+        update.finish();
+        if (issued)
+            audit::record(connection, audit::Event::RecoveryCodeIssued, std::nullopt,
+                          QStringLiteral("for \"%1\" (%2)").arg(username, audit::commandLine()));
+        transaction.commit();
+        return issued;
+    });
 }
 
 qint64 addBooking(const QString& name, const QString& style, qint16 age, const QString& contact,
-                  const QString& deskUser)
+                  std::optional<qint64> deskAccount)
 {
     return insert(kInsertBooking,
-                  {name, customerNameKey(name), style, static_cast<int>(age), contact, textOrNull(deskUser)});
+                  {name, customerNameKey(name), style, static_cast<int>(age), contact, idOrNull(deskAccount)});
 }
 
 std::optional<Booking> findFirstBooking(const QString& name)
@@ -232,7 +265,8 @@ std::optional<Booking> findFirstBooking(const QString& name)
 
 int deleteBookings(const QString& name)
 {
-    return write(kDeleteBookings, {customerNameKey(name)});
+    return cancelBookings(name, QList<QVariantList>{QVariantList{customerNameKey(name)}}, kDeleteBookings,
+                          std::nullopt);
 }
 
 QList<qint64> bookingIds(const QString& name)
@@ -243,23 +277,21 @@ QList<qint64> bookingIds(const QString& name)
     return ids;
 }
 
-int deleteBookings(const QString& name, const QList<qint64>& ids)
+int deleteBookings(const QString& name, const QList<qint64>& ids, std::optional<qint64> by)
 {
     const QString key = customerNameKey(name);
     QList<QVariantList> each;
     each.reserve(ids.size());
     for (qint64 id : ids)
         each.append({id, key});
-    return writeEach(kDeleteBookingById, each);
+    return cancelBookings(name, each, kDeleteBookingById, by);
 }
 
 void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber,
                 const PaymentFor& paymentFor)
 {
-    const QVariant bookingId =
-        paymentFor.bookingId ? QVariant(*paymentFor.bookingId) : QVariant(QMetaType::fromType<qint64>());
-    write(kInsertPayment, {nameOnCard, amount, maskCardNumber(cardNumber), bookingId, textOrNull(paymentFor.service),
-                           textOrNull(paymentFor.deskUser)});
+    write(kInsertPayment, {nameOnCard, amount, maskCardNumber(cardNumber), idOrNull(paymentFor.bookingId),
+                           textOrNull(paymentFor.service), idOrNull(paymentFor.deskAccount)});
 }
 
 QString maskCardNumber(const QString& typed)

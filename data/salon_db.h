@@ -49,7 +49,7 @@ enum class AddAccountResult { Added, NameTaken };
 // Stores a new account: the user name as given, a hash of the password and a
 // hash of its recovery code. A name that differs from a stored one only in
 // letter case is taken, and refused, also when two desks add it at the same
-// moment.
+// moment. The first account of a database is its owner (accounts.h, signUp).
 AddAccountResult addAccount(const QString& username, const QString& password, const QString& recoveryCode);
 
 enum class ResetResult { Reset, UserNotFound, CodeMismatch };
@@ -73,17 +73,18 @@ struct Booking {
 };
 
 // Appends one booking row and returns its id; Age is a 16-bit signed whole
-// number. `deskUser` is the account signed in at the desk that stores it; an
-// empty one is stored as not recorded (NULL).
+// number. `deskAccount` is the id of the account signed in at the desk that
+// stores it; none is stored as not recorded (NULL).
 qint64 addBooking(const QString& name, const QString& style, qint16 age, const QString& contact,
-                  const QString& deskUser = {});
+                  std::optional<qint64> deskAccount = std::nullopt);
 
 // The earliest stored booking under this name (letter case aside), if any. A
 // field that holds no value comes back as an empty text (or an empty age).
 std::optional<Booking> findFirstBooking(const QString& name);
 
 // Deletes every booking under this name (letter case aside); returns how many
-// went.
+// went. Like every cancellation it goes into the audit trail (for no account:
+// the desk's own cancellation is the one below).
 int deleteBookings(const QString& name);
 
 // The ids of the bookings stored under this name (letter case aside), oldest
@@ -91,18 +92,19 @@ int deleteBookings(const QString& name);
 QList<qint64> bookingIds(const QString& name);
 
 // Deletes these bookings, and only those of them still stored under this name
-// (letter case aside), in one transaction; returns how many went. A booking another desk
-// added since the ids were read stays.
-int deleteBookings(const QString& name, const QList<qint64>& ids);
+// (letter case aside), in one transaction with their record in the audit
+// trail; returns how many went. A booking another desk added since the ids
+// were read stays.
+int deleteBookings(const QString& name, const QList<qint64>& ids, std::optional<qint64> by = std::nullopt);
 
 // --- payments ---
 
 // What a payment is for and who took it. Anything left empty is stored as not
 // recorded (NULL).
 struct PaymentFor {
-    std::optional<qint64> bookingId; // the booking stored just before on the booking screen
-    QString service;                 // that booking's service name
-    QString deskUser;                // the account signed in at the desk
+    std::optional<qint64> bookingId;   // the booking stored just before on the booking screen
+    QString service;                   // that booking's service name
+    std::optional<qint64> deskAccount; // the id of the account signed in at the desk
 };
 
 // Appends one payment row. The card number is stored masked (maskCardNumber).

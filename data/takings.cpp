@@ -10,14 +10,18 @@ namespace salon::data {
 
 namespace {
 
-// The day's payments, oldest first, with their stored time as UTC text.
+// The day's payments, oldest first, with their stored time as UTC text. The
+// desk user is the account's stored name; a payment from before accounts were
+// recorded by id shows the name as it was typed at the login.
 QString paymentsSql(const Dialect& dialect)
 {
-    return QStringLiteral("SELECT %1, \"Name\", \"service\", \"Amount\", \"Card_no\", \"desk_user\", "
-                          "\"booking_id\" IS NULL "
-                          "FROM \"Payment\" WHERE \"created_at\" >= ? AND \"created_at\" < ? "
-                          "ORDER BY \"created_at\", \"id\"")
-        .arg(dialect.epochMsecs.arg(QStringLiteral("\"created_at\"")));
+    return QStringLiteral(
+               "SELECT %1, \"p\".\"Name\", \"p\".\"service\", \"p\".\"Amount\", \"p\".\"Card_no\", "
+               "COALESCE(\"u\".\"username\", \"p\".\"desk_user\"), \"p\".\"booking_id\" IS NULL "
+               "FROM \"Payment\" AS \"p\" LEFT JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"p\".\"desk_account_id\" "
+               "WHERE \"p\".\"created_at\" >= ? AND \"p\".\"created_at\" < ? "
+               "ORDER BY \"p\".\"created_at\", \"p\".\"id\"")
+        .arg(dialect.epochMsecs.arg(QStringLiteral("\"p\".\"created_at\"")));
 }
 
 // The bookings stored that day, and how many of them no payment names.

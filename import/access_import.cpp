@@ -2,6 +2,8 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "data/accounts.h"
+#include "data/audit.h"
 #include "data/connection.h"
 #include "data/error.h"
 #include "data/password.h"
@@ -399,6 +401,10 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
 
         if (accountCount > 0)
             codes.write(options.codesFolder, path, accounts, imported);
+        audit::record(connection, audit::Event::Import, audit::signedIn(),
+                      QStringLiteral("%1: %2 account(s), %3 booking(s), %4 payment(s) (%5)")
+                          .arg(QFileInfo(path).fileName(), QString::number(accountCount), QString::number(total),
+                               QString::number(paymentTotal), audit::commandLine()));
         transaction.commit();
         codes.keep();
 
@@ -410,6 +416,7 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
                   [](const SkippedAccount& a, const SkippedAccount& b) { return a.row < b.row; });
     });
     summary.codesFile = codes.path();
+    summary.ownerMissing = !hasOwner();
     return summary;
 }
 

@@ -63,7 +63,8 @@ struct ImportSummary {
     qint64 payments = 0;
     std::vector<SkippedAccount> skipped;
     std::vector<ChangedAccount> changed;
-    QString codesFile; // the recovery-code file; empty when no account came in
+    QString codesFile;         // the recovery-code file; empty when no account came in
+    bool ownerMissing = false; // after the import the salon has no owner (imported accounts are desk accounts)
 };
 
 enum class Phase { Accounts, Bookings, Payments };

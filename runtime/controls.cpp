@@ -707,6 +707,8 @@ Table::Table(QWidget* parent)
     : QTableWidget(parent)
 {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the table for the next control, as everywhere else; the
+    // arrow keys move within it.
     setTabKeyNavigation(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -202,6 +202,10 @@ DateChooser* Form::dateChooser(const DateChooserRow& row)
     if (row.font.family)
         chooser->setFont(toQFont(row.font));
     chooser->setAccessibleName(row.accessibleName);
+    // The box the day is typed in is what a screen reader meets: it goes by
+    // the chooser's name.
+    if (auto* typed = chooser->findChild<QLineEdit*>())
+        typed->setAccessibleName(row.accessibleName);
     place(chooser, row.name, row.at, row.tabIndex);
     return chooser;
 }

@@ -96,6 +96,10 @@ public:
     qreal layoutScale() const { return m_scale > 0 ? m_scale : 1.0; }
     QRect layoutArea() const;
 
+    // Whether the screen holds typing that is not stored yet: the desk then
+    // does not sign out by itself until the screen is done with or left.
+    virtual bool holdsUnsavedTyping() const { return false; }
+
     // The loaded screen's control of this name and kind; throws RuntimeError
     // (424, "Object required") when there is none.
     template <class T>

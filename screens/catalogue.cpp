@@ -1,6 +1,9 @@
 #include "screens/catalogue.h"
 
+#include "data/accounts.h"
 #include "data/salon_db.h"
+#include "screens/accounts/accounts_screen.h"
+#include "screens/accounts/audit_screen.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
@@ -15,6 +18,7 @@
 #include "screens/shell/splash_screen.h"
 #include "screens/takings/takings_screen.h"
 
+#include <QHash>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -118,16 +122,46 @@ void dayOfTakings(Screen& takings)
         {"Rohan Patel", "Shaving", 52, "R PATEL", "80.00", "3782 822463 10005", "amira"},
         {"Oliver Brennan", "Haircut", 19, "", "", "", "amira"},
     };
+    QHash<QString, qint64> accounts;
     for (const Visit& visit : visits) {
         const QString service = QString::fromUtf8(visit.service);
         const QString deskUser = QString::fromUtf8(visit.deskUser);
+        if (!accounts.contains(deskUser))
+            accounts.insert(deskUser, data::signUp(deskUser, QStringLiteral("pw"), QString()).account->id);
+        const qint64 deskAccount = accounts.value(deskUser);
         const qint64 booking = data::addBooking(QString::fromUtf8(visit.customer), service, visit.age,
-                                                QStringLiteral("+44 7700 900123"), deskUser);
+                                                QStringLiteral("+44 7700 900123"), deskAccount);
         if (*visit.amount)
             data::addPayment(QString::fromUtf8(visit.nameOnCard), QString::fromUtf8(visit.amount),
-                             QString::fromUtf8(visit.card), {booking, service, deskUser});
+                             QString::fromUtf8(visit.card), {booking, service, deskAccount});
     }
     takings.Show();
+}
+
+// The owner, a desk account that has signed in, and one disabled.
+void makeThreeAccounts()
+{
+    const auto olga = data::signUp(QStringLiteral("Olga Marsh"), QStringLiteral("pw"), QString()).account;
+    data::signUp(QStringLiteral("Dev Patel"), QStringLiteral("pw"), QString());
+    const auto sam = data::signUp(QStringLiteral("Sam Reyes"), QStringLiteral("pw"), QString()).account;
+    data::signIn(QStringLiteral("olga marsh"), QStringLiteral("pw"));
+    data::signIn(QStringLiteral("dev patel"), QStringLiteral("pw"));
+    data::setActive(sam->id, false, olga->id);
+}
+
+// The three accounts, the desk account chosen.
+void threeAccounts(Screen& accounts)
+{
+    makeThreeAccounts();
+    accounts.Show();
+    accounts.table("Table1").selectRow(1);
+}
+
+// Today's trail after the three accounts were made and used.
+void dayOfTrail(Screen& audit)
+{
+    makeThreeAccounts();
+    audit.Show();
 }
 
 } // namespace
@@ -150,6 +184,8 @@ const std::vector<Entry>& screens()
         {"Form7", "about", "About page", InformationPage, instanceOf<Form7>},
         {"Form8", "contact", "Contact page", InformationPage, instanceOf<Form8>},
         {"Form13", "takings", "Takings screen", Maximised, instanceOf<Form13>, dayOfTakings},
+        {"Form14", "accounts", "Accounts screen", Maximised, instanceOf<Form14>, threeAccounts},
+        {"Form15", "audit", "Audit trail screen", Maximised, instanceOf<Form15>, dayOfTrail},
     };
     return list;
 }

@@ -1,12 +1,12 @@
 #include "screens/accounts/login_screen.h"
 
-#include "data/salon_db.h"
+#include "data/accounts.h"
 #include "runtime/message_box.h"
 #include "runtime/text.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
-#include "screens/common/desk_session.h"
 #include "screens/common/with_database.h"
+#include "screens/shell/desk_guard.h"
 #include "screens/shell/home_screen.h"
 
 namespace salon {
@@ -91,8 +91,10 @@ void Form3::build(Form& f)
     onClick(signup, [this] { switchTo<Form4>(*this); });
 }
 
-// "LOGIN": looks the typed pair up and, on success, opens the home screen over
-// this one. Database failures are reported and the screen stays as typed.
+// "LOGIN": signs the typed name in and, on success, opens the home screen over
+// this one. A wrong pair, a disabled account and a name that must wait after
+// too many failures are each refused with their own box; database failures
+// are reported and the screen stays as typed.
 void Form3::Command1_Click()
 {
     // 1. Both values without their surrounding spaces; neither may be empty.
@@ -104,21 +106,34 @@ void Form3::Command1_Click()
         return;
     }
 
-    // 2. The lookup: a database failure is reported and the screen stays as typed.
-    bool found = false;
-    if (!withDatabase([&] { found = data::findAccount(username, password); }))
+    // 2. The sign-in: a database failure is reported and the screen stays as typed.
+    data::SignIn signIn;
+    if (!withDatabase([&] { signIn = data::signIn(username, password); }))
         return;
 
     // 3. The answer and, on success, the home screen.
-    if (!found) {
+    switch (signIn.result) {
+    case data::SignInResult::SignedIn:
+        break;
+    case data::SignInResult::Invalid:
         msgBox(QStringLiteral("Invalid username or password."), MsgError, QStringLiteral("Login Failed"));
+        return;
+    case data::SignInResult::Disabled:
+        msgBox(QStringLiteral("This account is disabled; ask the salon's owner."), MsgError,
+               QStringLiteral("Login Failed"));
+        return;
+    case data::SignInResult::Wait:
+        msgBox(QStringLiteral("Too many failed sign-ins for this name. Wait %1, then try again.")
+                   .arg(signIn.waitSeconds == 1 ? QStringLiteral("1 second")
+                                                : QStringLiteral("%1 seconds").arg(signIn.waitSeconds)),
+               MsgWarning, QStringLiteral("Please Wait"));
         return;
     }
     // The login screen stays loaded beneath the home screen: it keeps the user
     // name but not the password, so that closing the home window does not
     // leave a way back in for whoever comes to the desk next.
     textBox("Text2").clear();
-    desk::setUser(username);
+    startDeskSession(*signIn.account);
     msgBox(QStringLiteral("Login successful!"), MsgInformation, QStringLiteral("Success"));
     showWithoutClosing<Form2>();
 }

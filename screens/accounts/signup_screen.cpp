@@ -1,13 +1,13 @@
 #include "screens/accounts/signup_screen.h"
 
+#include "data/accounts.h"
 #include "data/password.h"
-#include "data/salon_db.h"
 #include "runtime/message_box.h"
 #include "runtime/text.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/recovery_code.h"
-#include "screens/common/desk_session.h"
 #include "screens/common/with_database.h"
+#include "screens/shell/desk_guard.h"
 #include "screens/shell/home_screen.h"
 
 namespace salon {
@@ -92,18 +92,22 @@ void Form4::Command1_Click()
     // 2. Store the account with a fresh recovery code; a name already taken
     //    stores nothing.
     const QString code = data::secret::newRecoveryCode();
-    auto result = data::AddAccountResult::NameTaken;
-    if (!withDatabase([&] { result = data::addAccount(username, password, code); }))
+    data::NewAccount added;
+    if (!withDatabase([&] { added = data::signUp(username, password, code); }))
         return;
-    if (result == data::AddAccountResult::NameTaken) {
+    if (added.result == data::AddAccountResult::NameTaken) {
         msgBox(QStringLiteral("That user name is already taken."), MsgWarning, QStringLiteral("Input Required"));
         return;
     }
 
-    // 3. The new account is the one at the desk from now on. Confirm, then
-    //    show the code: this is the only time it can be read.
-    desk::setUser(username);
-    msgBox(QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
+    // 3. The new account is the one at the desk from now on. Confirm (the
+    //    salon's first account says that it is the owner), then show the
+    //    code: this is the only time it can be read.
+    startDeskSession(*added.account);
+    msgBox(added.account->role == data::Role::Owner
+               ? QStringLiteral("Success\nThis first account is the salon's owner.")
+               : QStringLiteral("Success"),
+           MsgInformation, QStringLiteral("Record Saved"));
     showRecoveryCode(code);
 
     // 4. Empty the boxes and go to the home screen.

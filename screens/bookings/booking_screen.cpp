@@ -119,6 +119,18 @@ void Form11::Load()
     services.setCurrentIndex(-1);
 }
 
+// Anything typed in the boxes is not stored until "Next".
+bool Form11::holdsUnsavedTyping() const
+{
+    if (!isLoaded())
+        return false;
+    for (const char* name : {"Text1", "Text2", "Text3"}) {
+        if (!textBox(name).text().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 // Next: stores the booking, then opens the payment screen for its price.
 void Form11::Command1_Click()
 {
@@ -144,7 +156,7 @@ void Form11::Command1_Click()
     // and keeps everything typed.
     const qint16 price = priceOf(service);
     qint64 bookingId = 0;
-    if (!withDatabase([&] { bookingId = data::addBooking(name, service, *age, contact, desk::user()); }))
+    if (!withDatabase([&] { bookingId = data::addBooking(name, service, *age, contact, desk::accountId()); }))
         return;
     msgBox(QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
 

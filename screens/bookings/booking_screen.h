@@ -14,6 +14,7 @@ public:
 protected:
     void build(Form& form) override;
     void Load() override;
+    bool holdsUnsavedTyping() const override;
 
 private:
     void Command1_Click();

@@ -2,6 +2,7 @@
 
 #include "data/salon_db.h"
 #include "runtime/message_box.h"
+#include "screens/common/desk_session.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
 
@@ -79,7 +80,7 @@ void Form10::Command1_Click()
         return;
 
     // 3. Exactly the bookings counted: one another desk added meanwhile stays.
-    if (!withDatabase([&] { data::deleteBookings(name, ids); }))
+    if (!withDatabase([&] { data::deleteBookings(name, ids, desk::accountId()); }))
         return;
     msgBox(QStringLiteral("success"), MsgPlain);
     nameBox.setText(QString()); // only once the message has been dismissed

@@ -96,6 +96,12 @@ void Form12::Load()
     label("Label11").setText(QString::number(price));
 }
 
+// The card's details are not stored until "PAY".
+bool Form12::holdsUnsavedTyping() const
+{
+    return isLoaded() && (!textBox("Text1").text().isEmpty() || !textBox("Text2").text().isEmpty());
+}
+
 // Back: closes the payment screen; the booking screen beneath shows again.
 void Form12::Command3_Click()
 {
@@ -118,7 +124,7 @@ void Form12::Command4_Click()
     // Store the payment (the card number is kept masked) with its booking, its
     // service and the desk's user; a database failure is reported and keeps
     // everything typed.
-    const data::PaymentFor paymentFor{m_bookingId, m_service, desk::user()};
+    const data::PaymentFor paymentFor{m_bookingId, m_service, desk::accountId()};
     if (!withDatabase([&] { data::addPayment(nameOnCard, amount, cardNumber, paymentFor); }))
         return;
     msgBox(QStringLiteral("Success"), MsgPlain, QStringLiteral("Booking Saved"));

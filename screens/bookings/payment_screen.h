@@ -20,6 +20,7 @@ public:
 protected:
     void build(Form& form) override;
     void Load() override;
+    bool holdsUnsavedTyping() const override;
 
 private:
     void Command3_Click();

@@ -1,5 +1,12 @@
 #include "screens/shell/home_screen.h"
 
+#include "data/audit.h"
+#include "screens/accounts/accounts_screen.h"
+#include "screens/common/desk_session.h"
+#include "screens/common/owner_only.h"
+#include "screens/common/with_database.h"
+#include "screens/shell/desk_guard.h"
+
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/cancel_screen.h"
 #include "screens/bookings/search_screen.h"
@@ -40,6 +47,13 @@ void Form2::build(Form& f)
                                        .font = {"Calibri", 24, Bold, true},
                                        .backColor = 0x008080FF,
                                        .tabIndex = 9});
+    CommandButton* accounts = f.button({.name = "Command3",
+                                        .caption = QStringLiteral("ACCOUNTS"),
+                                        .at = {3600, 9600, 3855, 1005},
+                                        .font = {"Calibri", 24, Bold, true},
+                                        .backColor = 0x008080FF,
+                                        .tabIndex = 10});
+    Label* signOutLink = headerLink("Label9", "Sign out", {21960, 360, 1155, 495}, 11);
     Label* service = headerLink("Label6", "Service", {13560, 360, 1215, 495}, 6);
     Label* about = headerLink("Label4", "About", {15720, 360, 1095, 495}, 5);
     Label* contact = headerLink("Label2", "ContactUs", {18120, 360, 1575, 495}, 4);
@@ -69,14 +83,31 @@ void Form2::build(Form& f)
 
     // "BOOK" closes the home screen and opens the booking screen.
     onClick(book, [this] { switchTo<Form11>(*this); });
-    // "TAKINGS" opens the day's takings.
-    onClick(takings, [this] { switchTo<Form13>(*this); });
+    // "TAKINGS" opens the day's takings, for the owner only.
+    onClick(takings, [this] { Command2_Click(); });
+    // "ACCOUNTS" opens the accounts, for the owner only.
+    onClick(accounts, [this] {
+        if (requireOwner(data::Action::ManageAccounts))
+            switchTo<Form14>(*this);
+    });
+    // "Sign out": back to an empty login screen, nobody at the desk.
+    onClick(signOutLink, [] { signOut(); });
     // Each link closes the home screen and opens its page.
     onClick(service, [this] { switchTo<Form6>(*this); });
     onClick(about, [this] { switchTo<Form7>(*this); });
     onClick(contact, [this] { switchTo<Form8>(*this); });
     onClick(findBooking, [this] { switchTo<Form9>(*this); });
     onClick(cancelBooking, [this] { switchTo<Form10>(*this); });
+}
+
+// TAKINGS: the owner's; opening them goes into the audit trail.
+void Form2::Command2_Click()
+{
+    if (!requireOwner(data::Action::OpenTakings))
+        return;
+    if (!withDatabase([] { data::audit::record(data::audit::Event::TakingsOpened, desk::accountId(), QString()); }))
+        return;
+    switchTo<Form13>(*this);
 }
 
 } // namespace salon

@@ -4,14 +4,18 @@
 
 namespace salon {
 
-// The home screen: the application's menu, with the "BOOK" and "TAKINGS"
-// buttons and the header bar's links to the information pages.
+// The home screen: the application's menu, with the "BOOK", "TAKINGS" and
+// "ACCOUNTS" buttons and the header bar's links to the information pages and
+// "Sign out".
 class Form2 : public Screen {
 public:
     Form2();
 
 protected:
     void build(Form& form) override;
+
+private:
+    void Command2_Click();
 };
 
 } // namespace salon

@@ -1,12 +1,15 @@
 #include "screens/takings/takings_screen.h"
 
 #include "backup/backup.h"
+#include "data/audit.h"
 #include "reports/backup_report.h"
 #include "reports/takings_pdf.h"
 #include "reports/takings_report.h"
 #include "runtime/background.h"
 #include "runtime/dialogs.h"
 #include "runtime/message_box.h"
+#include "screens/common/desk_session.h"
+#include "screens/common/owner_only.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
 
@@ -222,6 +225,16 @@ void Form13::show(const std::optional<data::Takings>& takings)
     label("Label11").setText(notes);
 }
 
+// A report printed or saved goes into the audit trail; a report made is not
+// taken back when its record cannot be written (the failure is reported).
+void Form13::recordReport(data::audit::Event event, const QString& where) const
+{
+    withDatabase([&] {
+        data::audit::record(event, desk::accountId(),
+                            QStringLiteral("%1: %2").arg(m_shown->day.toString(Qt::ISODate), where));
+    });
+}
+
 QString Form13::chooseFile(const QString& title, const QString& extension, const QString& filter) const
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -235,21 +248,24 @@ QString Form13::chooseFile(const QString& title, const QString& extension, const
 // Print: the system's print dialog, then the report on the chosen printer.
 void Form13::Command1_Click()
 {
-    if (!m_shown)
+    if (!m_shown || !requireOwner(data::Action::PrintTakings))
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setDocName(QStringLiteral("takings-%1").arg(m_shown->day.toString(Qt::ISODate)));
     if (!printDialog(printer))
         return;
-    if (!reports::renderTakings(*m_shown, printer, QDateTime::currentDateTime()))
+    if (!reports::renderTakings(*m_shown, printer, QDateTime::currentDateTime())) {
         msgBox(QStringLiteral("The report could not be printed."), MsgError, QStringLiteral("Print Failed"));
+        return;
+    }
+    recordReport(data::audit::Event::TakingsPrinted, printer.printerName());
 }
 
 // Save as PDF.
 void Form13::Command2_Click()
 {
-    if (!m_shown)
+    if (!m_shown || !requireOwner(data::Action::SaveTakings))
         return;
     const QString path =
         chooseFile(QStringLiteral("Save the takings as PDF"), QStringLiteral("pdf"), QStringLiteral("PDF (*.pdf)"));
@@ -261,13 +277,14 @@ void Form13::Command2_Click()
                QStringLiteral("Save Failed"));
         return;
     }
+    recordReport(data::audit::Event::TakingsSaved, QDir::toNativeSeparators(path));
     msgBox(QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(path)), MsgInformation, QStringLiteral("Saved"));
 }
 
 // Save as CSV.
 void Form13::Command3_Click()
 {
-    if (!m_shown)
+    if (!m_shown || !requireOwner(data::Action::SaveTakings))
         return;
     const QString path =
         chooseFile(QStringLiteral("Save the takings as CSV"), QStringLiteral("csv"), QStringLiteral("CSV (*.csv)"));
@@ -279,6 +296,7 @@ void Form13::Command3_Click()
                QStringLiteral("Save Failed"));
         return;
     }
+    recordReport(data::audit::Event::TakingsSaved, QDir::toNativeSeparators(path));
     msgBox(QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(path)), MsgInformation, QStringLiteral("Saved"));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/audit.h"
 #include "data/takings.h"
 #include "runtime/screen.h"
 
@@ -26,6 +27,7 @@ private:
     void Command3_Click(); // Save as CSV
     void Command4_Click(); // Back up now
     void show(const std::optional<data::Takings>& takings);
+    void recordReport(data::audit::Event event, const QString& where) const;
     // The path the user chose for the report in this format, or empty.
     QString chooseFile(const QString& title, const QString& extension, const QString& filter) const;
 

@@ -321,10 +321,11 @@ void AccountsTest::signUpStoresHashedTrimmedAccountThatSignsIn()
     click(signup, "Command1");
     app.recorder.onShow = nullptr;
 
-    // "Success", then the account's recovery code, and only then the home screen.
+    // "Success" (the salon's first account is its owner's, and the box says
+    // so), then the account's recovery code, and only then the home screen.
     QList<ShownMessage> shown = app.recorder.take();
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[0].text, QStringLiteral("Success"));
+    QCOMPARE(shown[0].text, QStringLiteral("Success\nThis first account is the salon's owner."));
     QCOMPARE(shown[0].title, QStringLiteral("Record Saved"));
     QCOMPARE(shown[0].style, int(MsgInformation));
     QVERIFY(!shown[0].selectable);
@@ -361,7 +362,7 @@ void AccountsTest::signUpStoresHashedTrimmedAccountThatSignsIn()
     click(signup, "Command1");
     shown = app.recorder.take();
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[0].title, QStringLiteral("Record Saved"));
+    QCOMPARE(shown[0], (ShownMessage{QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved")}));
     const QString second = recoveryCodeIn(shown[1]);
     QVERIFY(!second.isEmpty());
     QVERIFY(second != code);

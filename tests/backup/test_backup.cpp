@@ -880,7 +880,10 @@ void BackupTest::postgresRestoreRefusesForeignObjects()
     QCOMPARE(salon::test::withRawDb(
                  pg,
                  [](RawDb& db) {
-                     return db.value(QStringLiteral("SELECT COUNT(*) FROM pg_trigger WHERE NOT tgisinternal")).toInt();
+                     return db
+                         .value(QStringLiteral(
+                             "SELECT COUNT(*) FROM pg_trigger WHERE NOT tgisinternal AND tgname = 'copy_cards'"))
+                         .toInt();
                  }),
              0);
     QStandardPaths::setTestModeEnabled(true);

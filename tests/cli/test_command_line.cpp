@@ -5,6 +5,7 @@
 #include "cli/command_line.h"
 #include "cli/console.h"
 #include "cli/registry.h"
+#include "data/accounts.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
 
@@ -116,7 +117,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("two commands") << QStringList{QStringLiteral("--backup"), QStringLiteral("--takings")}
                                       << "Give only one of --backup, --list-backups, --restore, "
-                                         "--issue-recovery-code, --takings and --import-access.";
+                                         "--issue-recovery-code, --takings, --import-access, --make-owner, "
+                                         "--accounts and --audit.";
         QTest::newRow("an argument without a command")
             << QStringList{QStringLiteral("extra")} << "Unexpected argument: extra";
         QTest::newRow("an argument the command does not take")
@@ -175,8 +177,9 @@ private slots:
         QTemporaryDir dir;
         const QString database = dir.filePath(QStringLiteral("Vudado.db"));
         data::setLocation(data::parseLocation(database));
+        const qint64 anna = data::signUp(QStringLiteral("anna"), QStringLiteral("pw"), QString()).account->id;
         data::addPayment(QStringLiteral("Tom"), QStringLiteral("100"), QStringLiteral("4111111111111111"),
-                         {std::nullopt, QStringLiteral("Haircut"), QStringLiteral("anna")});
+                         {std::nullopt, QStringLiteral("Haircut"), anna});
         const Command& takings = *registry.find(QStringLiteral("takings"));
 
         BufferConsole report;

@@ -1,6 +1,7 @@
 // belmarro --takings from a script's point of view: what it prints and
 // writes, and its exit status for each way it can go wrong.
 
+#include "data/accounts.h"
 #include "data/salon_db.h"
 #include "data/schema.h"
 #include "data/settings.h"
@@ -48,12 +49,14 @@ private slots:
         garbage.write(QByteArray(4096, 'x'));
         garbage.close();
         data::setLocation(data::parseLocation(database));
-        const qint64 first = data::addBooking(QStringLiteral("Tom"), QStringLiteral("Haircut"), 30, QStringLiteral("1"),
-                                              QStringLiteral("anna"));
+        const qint64 anna = data::signUp(QStringLiteral("anna"), QStringLiteral("pw"), QString()).account->id;
+        const qint64 ben = data::signUp(QStringLiteral("ben"), QStringLiteral("pw"), QString()).account->id;
+        const qint64 first =
+            data::addBooking(QStringLiteral("Tom"), QStringLiteral("Haircut"), 30, QStringLiteral("1"), anna);
         data::addPayment(QStringLiteral("Tom, \"T\""), QStringLiteral("100"), QStringLiteral("4111111111111111"),
-                         {first, QStringLiteral("Haircut"), QStringLiteral("anna")});
+                         {first, QStringLiteral("Haircut"), anna});
         data::addPayment(QStringLiteral("Raj"), QStringLiteral("380"), QStringLiteral("5500000000000004"),
-                         {std::nullopt, QStringLiteral("Combo(Haircut+spa+shave)"), QStringLiteral("ben")});
+                         {std::nullopt, QStringLiteral("Combo(Haircut+spa+shave)"), ben});
         data::addPayment(QStringLiteral("Odd"), QStringLiteral("12.50"), QStringLiteral("1"), {});
     }
 
@@ -111,9 +114,10 @@ private slots:
         QTemporaryDir busy;
         const QString path = busy.filePath(QStringLiteral("busy.db"));
         data::setLocation(data::parseLocation(path));
+        const qint64 anna = data::signUp(QStringLiteral("anna"), QStringLiteral("pw"), QString()).account->id;
         for (int i = 0; i < 150; ++i)
             data::addPayment(QStringLiteral("Customer %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("100"),
-                             QStringLiteral("1"), {std::nullopt, QStringLiteral("Haircut"), QStringLiteral("anna")});
+                             QStringLiteral("1"), {std::nullopt, QStringLiteral("Haircut"), anna});
         data::setLocation(data::parseLocation(database));
         const QString pdfPath = busy.filePath(QStringLiteral("busy.pdf"));
         const ProgramRun run =

@@ -102,7 +102,7 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
     // action, and the splash screen takes no input at all.
     const std::map<QString, QStringList> orders{
         {"Form1", {}},
-        {"Form2", {"Command1", "Label2", "Label4", "Label6", "Label8", "Label7", "Command2"}},
+        {"Form2", {"Command1", "Label2", "Label4", "Label6", "Label8", "Label7", "Command2", "Command3", "Label9"}},
         {"Form3", {"Text1", "Text2", "Command1", "Command2", "Label5"}},
         {"Form4", {"Command2", "Text1", "Text2", "Command1"}},
         {"Form5", {"Text1", "Text2", "Text3", "Command2", "Label7"}},
@@ -118,6 +118,12 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
         // The day, the two tables, the report's buttons, "Back To Home", and
         // "Back up now" last.
         {"Form13", {"DateChooser1", "Table2", "Table1", "Command1", "Command2", "Command3", "Label13", "Command4"}},
+        // The accounts: the list, what to do with the chosen account, the idle
+        // time, the audit trail and the way home.
+        {"Form14",
+         {"Table1", "Command1", "Command2", "Command3", "Command4", "Command5", "Text1", "Command6", "Command7",
+          "Label6"}},
+        {"Form15", {"DateChooser1", "Table1", "Label3"}},
     };
     QTest::addColumn<QString>("screen");
     QTest::addColumn<bool>("written");
@@ -203,6 +209,10 @@ void DesktopTest::linksWorkFromTheKeyboard_data()
                                           << "Label5" << 2 << enter << "Form2";
     QTest::newRow("cancellation, Back To Home") << "Form10"
                                                 << "Label5" << 2 << space << "Form2";
+    QTest::newRow("accounts, Back To Home") << "Form14"
+                                            << "Label6" << 9 << enter << "Form2";
+    QTest::newRow("audit trail, Back To Accounts") << "Form15"
+                                                   << "Label3" << 2 << space << "Form14";
     QTest::newRow("takings, Back To Home") << "Form13"
                                            << "Label13" << 6 << enter << "Form2";
 }

@@ -3,6 +3,8 @@
 // leaves the database exactly as it was. Runs against SQLite and, when
 // BELMARRO_TEST_PG_URL names a server, PostgreSQL (see main() at the end).
 
+#include "data/accounts.h"
+#include "data/audit.h"
 #include "data/connection.h"
 #include "data/dialect.h"
 #include "data/error.h"
@@ -483,6 +485,9 @@ private slots:
         // check the codes and the sign-ins of two accounts only.
         const bool everyAccount = file == u"Vudado.mdb";
         checkImportedRows(summary);
+        QVERIFY(summary.ownerMissing);
+        for (const Account& account : accounts())
+            QCOMPARE(account.role, Role::Desk);
         checkCodesFile(summary, everyAccount);
 
         // Every imported account signs in through the login screen with its
@@ -813,6 +818,7 @@ private slots:
                                       {QStringLiteral("Payment_booking_id")},
                                       {QStringLiteral("Payment_created_at")},
                                       {QStringLiteral("Payment_import_id")},
+                                      {QStringLiteral("audit_at")},
                                       {QStringLiteral("users_username")},
                                       {QStringLiteral("users_username_key")}}));
         bool ok = true;
@@ -854,9 +860,18 @@ private slots:
               QStringLiteral("    trimmed row 6 \" lee \": user name \"lee\", password trimmed of spaces\n"),
               QStringLiteral("  bookings: 8 imported, 0 skipped\n"),
               QStringLiteral("  payments: 7 imported, 0 skipped (card numbers masked: only the last four kept)\n"),
-              QStringLiteral(
-                  " still holds the passwords and card numbers in the clear: keep it safe or destroy it.\n")})
+              QStringLiteral(" still holds the passwords and card numbers in the clear: keep it safe or destroy it.\n"),
+              // Imported accounts are desk accounts: the summary says how to name the owner.
+              QStringLiteral("The salon has no owner yet (imported accounts are desk accounts): name one on this "
+                             "computer with belmarro --make-owner NAME\n")})
             QVERIFY2(run.out.contains(line), qPrintable(run.out));
+        // The import is in the audit trail, done from the command line.
+        const QList<audit::Entry> trail = audit::ofDay(QDate::currentDate());
+        QCOMPARE(trail.size(), 1);
+        QCOMPARE(trail.first().what, QStringLiteral("import"));
+        QVERIFY2(trail.first().detail.startsWith(
+                     QStringLiteral("Vudado.mdb: 4 account(s), 8 booking(s), 7 payment(s) (command line")),
+                 qPrintable(trail.first().detail));
         QCOMPARE(codesFiles(work).size(), 1);
         QVERIFY(run.out.contains(QDir(work).absoluteFilePath(codesFiles(work).front()) + u'\n'));
         for (const QString& secret : kClearSecrets)

@@ -4,6 +4,7 @@
 // migrated with every row kept. Runs on SQLite and, when BELMARRO_TEST_PG_URL
 // names a server, on PostgreSQL in databases of its own.
 
+#include "data/accounts.h"
 #include "data/connection.h"
 #include "data/salon_db.h"
 #include "data/schema.h"
@@ -260,22 +261,25 @@ private slots:
     // booking, so only the booking nobody paid counts as unpaid.
     void twoDeskUsers()
     {
-        const qint64 first = addBooking(QStringLiteral("Tom"), QStringLiteral("Haircut"), 30, QStringLiteral("1"),
-                                        QStringLiteral("anna"));
-        const qint64 second = addBooking(QStringLiteral("Raj"), QStringLiteral("Combo(Haircut+spa+shave)"), 41,
-                                         QStringLiteral("2"), QStringLiteral("ben"));
-        const qint64 unpaid = addBooking(QStringLiteral("Lee"), QStringLiteral("Shaving"), 52, QStringLiteral("3"),
-                                         QStringLiteral("ben"));
+        const qint64 anna = signUp(QStringLiteral("anna"), QStringLiteral("pw"), QString()).account->id;
+        const qint64 ben = signUp(QStringLiteral("ben"), QStringLiteral("pw"), QString()).account->id;
+        const qint64 first =
+            addBooking(QStringLiteral("Tom"), QStringLiteral("Haircut"), 30, QStringLiteral("1"), anna);
+        const qint64 second =
+            addBooking(QStringLiteral("Raj"), QStringLiteral("Combo(Haircut+spa+shave)"), 41, QStringLiteral("2"), ben);
+        const qint64 unpaid =
+            addBooking(QStringLiteral("Lee"), QStringLiteral("Shaving"), 52, QStringLiteral("3"), ben);
         QVERIFY(first != second && second != unpaid);
         addPayment(QStringLiteral("T. Card"), QStringLiteral("100"), QStringLiteral("4111111111111111"),
-                   {first, QStringLiteral("Haircut"), QStringLiteral("anna")});
+                   {first, QStringLiteral("Haircut"), anna});
         addPayment(QStringLiteral("R. Card"), QStringLiteral("380"), QStringLiteral("5500000000000004"),
-                   {second, QStringLiteral("Combo(Haircut+spa+shave)"), QStringLiteral("ben")});
+                   {second, QStringLiteral("Combo(Haircut+spa+shave)"), ben});
 
+        // The account is stored by its id, and shown by its stored name.
         const RawDb raw(location());
-        QCOMPARE(
-            raw.value(QStringLiteral("SELECT \"desk_user\" FROM \"Booking\" WHERE \"id\" = ?"), {unpaid}).toString(),
-            QStringLiteral("ben"));
+        QCOMPARE(raw.value(QStringLiteral("SELECT \"desk_account_id\" FROM \"Booking\" WHERE \"id\" = ?"), {unpaid})
+                     .toLongLong(),
+                 ben);
         QCOMPARE(raw.value(QStringLiteral("SELECT \"booking_id\" FROM \"Payment\" WHERE \"Name\" = ?"),
                            {QStringLiteral("R. Card")})
                      .toLongLong(),
@@ -346,9 +350,9 @@ private slots:
         QFETCH(bool, counted);
         QFETCH(qint64, value);
         addPayment(QStringLiteral("Base"), QStringLiteral("100"), QStringLiteral("1"),
-                   {std::nullopt, QStringLiteral("Haircut"), QStringLiteral("anna")});
+                   {std::nullopt, QStringLiteral("Haircut"), std::nullopt});
         addPayment(QStringLiteral("Odd"), amount, QStringLiteral("2"),
-                   {std::nullopt, QStringLiteral("Hair Spa"), QStringLiteral("anna")});
+                   {std::nullopt, QStringLiteral("Hair Spa"), std::nullopt});
 
         const Takings day = takingsOf(QDate::currentDate());
         QCOMPARE(day.payments, 2);
@@ -394,8 +398,11 @@ private slots:
     {
         QFETCH(QString, customer);
         QFETCH(QString, expected);
+        // The desk user too: an account of that name (names are kept as typed).
+        const std::optional<Account> desk = signUp(customer, QStringLiteral("pw"), QString()).account;
+        QVERIFY(desk);
         addPayment(customer, QStringLiteral("80"), QStringLiteral("4111111111111111"),
-                   {std::nullopt, customer, customer});
+                   {std::nullopt, customer, desk->id});
         addPayment(QStringLiteral("Second"), QStringLiteral("-5"), QStringLiteral("1"), {});
 
         const Takings day = takingsOf(QDate::currentDate());
@@ -471,10 +478,11 @@ private slots:
         QVERIFY(raw.value(QStringLiteral("SELECT \"service\" FROM \"Payment\" WHERE \"Name\" = 'Old 0'")).isNull());
 
         // The old rows report as not recorded; new ones record everything.
-        const qint64 id = addBooking(QStringLiteral("New"), QStringLiteral("Shaving"), 20, QStringLiteral("9"),
-                                     QStringLiteral("anna"));
+        const qint64 anna =
+            raw.value(QStringLiteral("SELECT \"id\" FROM \"users\" WHERE \"username\" = 'anna'")).toLongLong();
+        const qint64 id = addBooking(QStringLiteral("New"), QStringLiteral("Shaving"), 20, QStringLiteral("9"), anna);
         addPayment(QStringLiteral("New"), QStringLiteral("80"), QStringLiteral("1"),
-                   {id, QStringLiteral("Shaving"), QStringLiteral("anna")});
+                   {id, QStringLiteral("Shaving"), anna});
         const Takings day = takingsOf(kDay);
         QCOMPARE(day.payments, 3);
         QCOMPARE(day.takings, 600);

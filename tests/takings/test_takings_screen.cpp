@@ -2,6 +2,7 @@
 // one signs up) book and pay on the real screens, then the takings screen
 // shows the day's lines and totals, and prints and saves what it shows.
 
+#include "data/accounts.h"
 #include "data/password.h"
 #include "data/salon_db.h"
 #include "runtime/dialogs.h"
@@ -119,6 +120,7 @@ class TakingsScreenTest : public QObject {
     std::unique_ptr<AppFixture> app;
     DialogRecorder dialogs;
     std::unique_ptr<QTemporaryDir> dir;
+    data::Account owner;
 
     QString outPath(const QString& name) const { return dir->filePath(name); }
 
@@ -177,8 +179,10 @@ class TakingsScreenTest : public QObject {
         settle();
     }
 
+    // The owner comes to the desk and opens the takings.
     Form13& openTakings()
     {
+        desk::setAccount(owner);
         Form2& home = form<Form2>();
         home.Show();
         click(home, "Command2");
@@ -190,7 +194,9 @@ private slots:
     void init()
     {
         app = std::make_unique<AppFixture>();
-        desk::setUser(QString());
+        desk::clear();
+        // The salon's first account, its owner.
+        owner = *data::signUp(QStringLiteral("olga"), QStringLiteral("pw0"), QString()).account;
         setDialogSeam(&dialogs);
         dialogs = DialogRecorder();
         dir = std::make_unique<QTemporaryDir>();
@@ -201,7 +207,7 @@ private slots:
     {
         setDialogSeam(nullptr);
         app.reset();
-        desk::setUser(QString());
+        desk::clear();
     }
 
     // Anna logs in and takes two payments; Ben signs up, takes one and leaves
@@ -221,6 +227,15 @@ private slots:
         bookAndPay(QStringLiteral("Raj"), QStringLiteral("Shaving"), QStringLiteral("R Card"),
                    QStringLiteral("378282246310005"));
         bookAndPay(QStringLiteral("Walk-out"), QStringLiteral("Hair Spa"), QString(), QString(), false);
+
+        // Ben's is a desk account: the takings are the owner's.
+        Form2& home = form<Form2>();
+        home.Show();
+        click(home, "Command2");
+        EXPECT_BOXES(app->recorder, {QStringLiteral("Only the salon's owner can open the takings."), MsgWarning,
+                                     QStringLiteral("Owner Only")});
+        QVERIFY(!form<Form13>().isLoaded());
+        QVERIFY(home.isLoaded());
 
         Form13& takings = openTakings();
         QVERIFY(takings.isLoaded());
@@ -299,7 +314,7 @@ private slots:
     void cancelledOrFailedSaves()
     {
         data::addPayment(QStringLiteral("Ali"), QStringLiteral("25.00"), QStringLiteral("1234"),
-                         {std::nullopt, QStringLiteral("Haircut"), QStringLiteral("anna")});
+                         {std::nullopt, QStringLiteral("Haircut"), owner.id});
         Form13& takings = openTakings();
         QVERIFY(find<Label>(takings, "Label11").text().contains(QStringLiteral("\"25.00\"")));
         QCOMPARE(totals(takings).mid(0, 2), (QStringList{QStringLiteral("1"), QStringLiteral("0")}));

@@ -1,0 +1,67 @@
+// belmarro --make-owner NAME: names the salon's owner on a database that has
+// none (one made before accounts had roles). Whoever can run it on the desk
+// computer can read the database file already.
+
+#include "backup/desk_lock.h"
+#include "cli/command.h"
+#include "data/accounts.h"
+#include "data/settings.h"
+
+#include <memory>
+
+namespace salon::cli {
+
+namespace {
+
+class MakeOwnerCommand : public Command {
+public:
+    QCommandLineOption option() const override
+    {
+        return {QStringLiteral("make-owner"),
+                QStringLiteral("Make the account with this name an owner of the salon (and let it sign in again if "
+                               "it was disabled), and exit. For a database that has no owner yet."),
+                QStringLiteral("name")};
+    }
+
+    QString check(const Arguments& arguments) const override
+    {
+        if (arguments.value(name()).trimmed().isEmpty())
+            return QStringLiteral("--make-owner needs the account's name.");
+        return Command::check(arguments);
+    }
+
+    int run(const Arguments& arguments, Console& console) const override
+    {
+        if (!requireDatabase(console))
+            return Failed;
+        // Waits for a restore that is running, as every desk does.
+        const backup::DeskLock desk(data::location(), backup::DeskLock::Mode::Shared);
+        if (desk.busy()) {
+            console.err() << desk.why() << Qt::endl;
+            return Failed;
+        }
+        const QString wanted = arguments.value(name()).trimmed();
+        const data::MadeOwner made = data::makeOwner(wanted);
+        switch (made.result) {
+        case data::MakeOwnerResult::NotFound:
+            console.err() << "No account is named \"" << wanted << "\"; nothing was changed." << Qt::endl;
+            return Failed;
+        case data::MakeOwnerResult::AlreadyOwner:
+            console.out() << '"' << made.name << "\" is an owner already." << Qt::endl;
+            return Done;
+        case data::MakeOwnerResult::Made:
+            console.out() << '"' << made.name << "\" is now an owner of the salon." << Qt::endl;
+            return Done;
+        }
+        return Failed;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Command> makeMakeOwnerCommand()
+{
+    return std::make_unique<MakeOwnerCommand>();
+}
+
+} // namespace salon::cli

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The audit trail: one row for each thing worth knowing later (who signed in
+// and out, what the owner changed, bookings cancelled, backups, restores and
+// imports), with its time, the desk computer and the account. Rows are only
+// ever added: nothing here changes or deletes one, and the database itself
+// refuses UPDATE and DELETE on the table (a trigger on both engines).
+namespace salon::data {
+
+class Connection;
+
+namespace audit {
+
+enum class Event {
+    SignIn,
+    FailedSignIn,
+    DisabledSignIn, // the right password for a disabled account
+    SignOut,
+    IdleSignOut,
+    AccountCreated,
+    RoleChanged,
+    AccountDisabled,
+    AccountEnabled,
+    RecoveryCodeIssued,
+    OwnerNamed, // --make-owner
+    IdleTimeChanged,
+    TakingsOpened,
+    TakingsPrinted,
+    TakingsSaved,
+    BookingsCancelled,
+    Backup,
+    Restore,
+    Import,
+};
+
+// The event as stored and shown: "sign-in", "failed sign-in", ...
+QString name(Event event);
+
+// One row, as the owner reads it.
+struct Entry {
+    QDateTime at;    // local time
+    QString desk;    // the computer's host name
+    QString account; // the account's stored name; empty when nobody was signed in
+    QString what;    // name(event)
+    QString detail;
+};
+
+// The name this computer goes by in the trail.
+QString deskName();
+
+// The account signed in at this desk, which note() records; the desk's
+// session sets it at sign-in and clears it at sign-out.
+void setSignedIn(std::optional<qint64> accountId);
+std::optional<qint64> signedIn();
+
+// Adds a row inside the caller's write transaction, so that the row and the
+// change it tells of are stored together or not at all.
+void record(Connection& connection, Event event, std::optional<qint64> accountId, const QString& detail);
+
+// Adds a row in a transaction of its own. Throws DatabaseError.
+void record(Event event, std::optional<qint64> accountId, const QString& detail);
+
+// Adds a row for the account signed in at this desk (none on the command
+// line), for work that must not fail because its record could not be written:
+// backups, restores, imports. Never throws and never creates a database;
+// returns whether the row was stored. Its connection is closed again, so that
+// it holds no session a restore would wait for.
+bool note(Event event, const QString& detail) noexcept;
+
+// Who runs the command line, for the detail of what it did: "command line,
+// user NAME".
+QString commandLine();
+
+// The rows of one local day, newest first. Throws DatabaseError.
+QList<Entry> ofDay(const QDate& day);
+
+} // namespace audit
+} // namespace salon::data
