@@ -16,9 +16,10 @@
 // Backups of the salon's data: automatic ones when a desk closes, ones made by
 // hand, thinning, and a careful restore.
 //
-// A SQLite database is copied with VACUUM INTO (a consistent snapshot while
-// other desks go on writing) into a hidden temporary file, the copy passes
-// SQLite's integrity check and is synced, and only then is it renamed to
+// A SQLite database is copied with SQLite's online backup (page by page from
+// one snapshot while other desks go on writing) into a hidden temporary file;
+// read back, every block of the copy is what was written, the copy passes
+// SQLite's quick check and is synced, and only then is it renamed to
 // "Vudado-YYYYMMDD-HHMMSS.db" (the database file's own name before the date).
 // A PostgreSQL database is dumped with `pg_dump -Fc` into
 // "Vudado-YYYYMMDD-HHMMSS.dump" the same way; the password comes from

@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +28,9 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <map>
+#include <vector>
 
 namespace salon::backup {
 
@@ -38,18 +42,17 @@ namespace {
 // size: fewer copies between the kernel and SQLite's cache.
 constexpr qint64 kMapBytes = qint64(1) << 30;
 
+// Pages the copy of a SQLite database takes from the source at a time; after
+// each batch the kernel is told to start writing it to the disk, so that the
+// writes never pile up into one long flush that other desks' commits wait
+// behind.
+constexpr int kPagesPerStep = 1024;
+
+// How much of a fresh copy is checked beyond its blocks' CRCs.
+constexpr auto kCopyCheck = SqliteCheck::Quick;
+
 // A dump or a restore may take this long before it is given up.
 constexpr std::chrono::hours kToolLimit{1};
-
-// Asks the kernel to start writing a file to the disk now, without waiting.
-void startWriteBack(const QString& path)
-{
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    ::close(fd);
-}
 
 void syncOrFail(const QString& path, bool folder)
 {
@@ -151,9 +154,9 @@ QString unquoted(QString name)
 
 // --- SQLite ----------------------------------------------------------------------
 
-Sqlite::Sqlite(const QString& path, int flags)
+Sqlite::Sqlite(const QString& path, int flags, const char* vfs)
 {
-    const int rc = sqlite3_open_v2(encoded(path).constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(encoded(path).constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, vfs);
     if (rc != SQLITE_OK) {
         const QString why = describe(rc);
         sqlite3_close_v2(m_db);
@@ -196,6 +199,21 @@ QList<QStringList> Sqlite::rows(const QString& sql, const std::optional<QString>
     return result;
 }
 
+void Sqlite::backupInto(Sqlite& copy, int pagesPerStep, const std::function<void()>& afterStep)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(copy.m_db, "main", m_db, "main");
+    if (!backup)
+        copy.fail(sqlite3_errcode(copy.m_db));
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_backup_step(backup, pagesPerStep)) == SQLITE_OK) {
+        if (afterStep)
+            afterStep();
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE)
+        copy.fail(rc);
+}
+
 void Sqlite::fail(int rc) const
 {
     throw Fault{describe(rc)};
@@ -212,12 +230,17 @@ QString Sqlite::describe(int rc) const
     return text;
 }
 
-void checkSqliteDatabase(Sqlite& db)
+void checkSqliteDatabase(Sqlite& db, SqliteCheck check)
 {
-    const QList<QStringList> integrity = db.rows(QStringLiteral("PRAGMA integrity_check"));
-    if (integrity.size() != 1 || integrity.first().value(0) != u"ok")
-        throw Fault{QStringLiteral("it fails SQLite's integrity check (%1)")
-                        .arg(integrity.isEmpty() ? QStringLiteral("no answer") : integrity.first().value(0))};
+    if (check != SqliteCheck::Contents) {
+        const QList<QStringList> integrity =
+            db.rows(check == SqliteCheck::Full ? QStringLiteral("PRAGMA integrity_check")
+                                               : QStringLiteral("PRAGMA quick_check"));
+        if (integrity.size() != 1 || integrity.first().value(0) != u"ok")
+            throw Fault{QStringLiteral("it fails SQLite's %1 check (%2)")
+                            .arg(check == SqliteCheck::Full ? QStringLiteral("integrity") : QStringLiteral("quick"),
+                                 integrity.isEmpty() ? QStringLiteral("no answer") : integrity.first().value(0))};
+    }
     QHash<QString, QStringList> columns;
     for (const QStringList& table : db.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
         QStringList fields;
@@ -231,6 +254,308 @@ void checkSqliteDatabase(Sqlite& db)
     if (columns.contains(QStringLiteral("schema_version")))
         refuseNewerVersion(
             db.rows(QStringLiteral("SELECT MAX(\"version\") FROM \"schema_version\"")).value(0).value(0).toInt());
+}
+
+// --- a SQLite copy that knows what it wrote ----------------------------------------
+//
+// The copy is written through a VFS of its own, which passes everything on to
+// SQLite's default one and keeps, for each block written to the copy's file,
+// its length and CRC-32. Read back once the copy is closed, a file whose every
+// block has the CRC it was written with holds exactly what SQLite wrote (a
+// CRC-32 catches every change of up to 32 bits in a block, so any one byte).
+
+namespace {
+
+std::function<void(const QString&)>& copyWrittenHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+class CopyRecord {
+public:
+    void wrote(const unsigned char* data, int amount, sqlite3_int64 offset)
+    {
+        const auto length = static_cast<qint64>(amount);
+        const auto found = m_blocks.find(offset);
+        if (found != m_blocks.end() && found->second.length != length)
+            m_regular = false; // a block rewritten in another shape
+        m_blocks[offset] = {length, crc32(crc32(0, nullptr, 0), data, static_cast<uInt>(amount))};
+        m_size = std::max(m_size, offset + length);
+    }
+
+    void truncated(sqlite3_int64 size)
+    {
+        m_blocks.erase(m_blocks.lower_bound(size), m_blocks.end());
+        if (!m_blocks.empty()) {
+            const auto& [offset, block] = *m_blocks.rbegin();
+            if (offset + block.length > size)
+                m_regular = false;
+        }
+        m_size = size;
+    }
+
+    // Whether the blocks written cover the file once each, end to end: else
+    // the record cannot vouch for it.
+    bool covers() const
+    {
+        if (!m_regular)
+            return false;
+        qint64 end = 0;
+        for (const auto& [offset, block] : m_blocks) {
+            if (offset != end)
+                return false;
+            end = offset + block.length;
+        }
+        return end == m_size;
+    }
+
+    // Empty when the file at `path` holds exactly what was written, else what
+    // differs.
+    QString differences(const QString& path) const
+    {
+        const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return QStringLiteral("it cannot be read back (%1)").arg(cause(errno));
+        struct stat status {};
+        QString found;
+        if (::fstat(fd, &status) != 0 || status.st_size != m_size) {
+            found = QStringLiteral("it is %1 bytes long where %2 were written").arg(status.st_size).arg(m_size);
+        } else {
+            std::vector<unsigned char> buffer;
+            for (const auto& [offset, block] : m_blocks) {
+                buffer.resize(static_cast<size_t>(block.length));
+                const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), offset);
+                if (got != static_cast<ssize_t>(buffer.size())) {
+                    found = QStringLiteral("it cannot be read back (%1)").arg(cause(got < 0 ? errno : EIO));
+                    break;
+                }
+                if (crc32(crc32(0, nullptr, 0), buffer.data(), static_cast<uInt>(buffer.size())) != block.crc) {
+                    found = QStringLiteral("what was read back from it differs from what was written (bytes %1 to %2)")
+                                .arg(offset)
+                                .arg(offset + block.length - 1);
+                    break;
+                }
+            }
+        }
+        ::close(fd);
+        return found;
+    }
+
+private:
+    struct Block {
+        qint64 length;
+        uLong crc;
+    };
+    std::map<qint64, Block> m_blocks;
+    qint64 m_size = 0;
+    bool m_regular = true;
+};
+
+// A file opened through the recording VFS: the default VFS's own file right
+// behind it.
+struct RecordingFile {
+    sqlite3_file base;
+    CopyRecord* record; // null for any file but the copy's main file
+    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+
+RecordingFile* recording(sqlite3_file* file)
+{
+    return reinterpret_cast<RecordingFile*>(file);
+}
+
+sqlite3_file* real(sqlite3_file* file)
+{
+    return recording(file)->real();
+}
+
+int recordingWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset)
+{
+    RecordingFile* f = recording(file);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    QByteArray patched;
+    // The source's pages say "WAL" in the header (bytes 18 and 19 = 2); the
+    // copy is one self-contained file, as PRAGMA journal_mode=DELETE and
+    // VACUUM INTO leave one (1 and 1).
+    if (f->record && offset == 0 && amount >= 20 && bytes[18] == 2 && bytes[19] == 2) {
+        patched = QByteArray(static_cast<const char*>(data), amount);
+        patched[18] = 1;
+        patched[19] = 1;
+        bytes = reinterpret_cast<const unsigned char*>(patched.constData());
+    }
+    const int rc = real(file)->pMethods->xWrite(real(file), bytes, amount, offset);
+    if (rc == SQLITE_OK && f->record)
+        f->record->wrote(bytes, amount, offset);
+    return rc;
+}
+
+int recordingTruncate(sqlite3_file* file, sqlite3_int64 size)
+{
+    const int rc = real(file)->pMethods->xTruncate(real(file), size);
+    if (rc == SQLITE_OK && recording(file)->record)
+        recording(file)->record->truncated(size);
+    return rc;
+}
+
+const sqlite3_io_methods kRecordingMethods = {
+    1, // no shared memory and no memory map: the copy is never in WAL mode
+    [](sqlite3_file* file) { return real(file)->pMethods->xClose(real(file)); },
+    [](sqlite3_file* file, void* data, int amount, sqlite3_int64 offset) {
+        return real(file)->pMethods->xRead(real(file), data, amount, offset);
+    },
+    recordingWrite,
+    recordingTruncate,
+    [](sqlite3_file* file, int flags) { return real(file)->pMethods->xSync(real(file), flags); },
+    [](sqlite3_file* file, sqlite3_int64* size) { return real(file)->pMethods->xFileSize(real(file), size); },
+    [](sqlite3_file* file, int lock) { return real(file)->pMethods->xLock(real(file), lock); },
+    [](sqlite3_file* file, int lock) { return real(file)->pMethods->xUnlock(real(file), lock); },
+    [](sqlite3_file* file, int* reserved) { return real(file)->pMethods->xCheckReservedLock(real(file), reserved); },
+    [](sqlite3_file* file, int op, void* arg) { return real(file)->pMethods->xFileControl(real(file), op, arg); },
+    [](sqlite3_file* file) { return real(file)->pMethods->xSectorSize(real(file)); },
+    [](sqlite3_file* file) { return real(file)->pMethods->xDeviceCharacteristics(real(file)); },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+// SQLite's default VFS under a name of its own, recording what is written to
+// the main file of every database opened through it; registered for as long
+// as it lives.
+class RecordingVfs {
+public:
+    explicit RecordingVfs(CopyRecord& record)
+        : m_record(record)
+    {
+        static std::atomic<int> counter{0};
+        m_root = sqlite3_vfs_find(nullptr);
+        if (!m_root)
+            throw Fault{QStringLiteral("SQLite has no file system to write with")};
+        m_name = QStringLiteral("belmarro-copy-%1").arg(++counter).toLatin1();
+        m_vfs = *m_root;
+        m_vfs.iVersion = std::min(m_root->iVersion, 2);
+        m_vfs.szOsFile = static_cast<int>(sizeof(RecordingFile)) + m_root->szOsFile;
+        m_vfs.pNext = nullptr;
+        m_vfs.zName = m_name.constData();
+        m_vfs.pAppData = this;
+        m_vfs.xOpen = [](sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+            auto* self = static_cast<RecordingVfs*>(vfs->pAppData);
+            RecordingFile* f = recording(file);
+            f->real()->pMethods = nullptr;
+            const int rc = self->m_root->xOpen(self->m_root, name, f->real(), flags, outFlags);
+            if (!f->real()->pMethods) {
+                file->pMethods = nullptr;
+                return rc;
+            }
+            f->record = (flags & SQLITE_OPEN_MAIN_DB) ? &self->m_record : nullptr;
+            file->pMethods = &kRecordingMethods;
+            return rc;
+        };
+        m_vfs.xDelete = [](sqlite3_vfs* vfs, const char* name, int syncDir) {
+            sqlite3_vfs* root = static_cast<RecordingVfs*>(vfs->pAppData)->m_root;
+            return root->xDelete(root, name, syncDir);
+        };
+        m_vfs.xAccess = [](sqlite3_vfs* vfs, const char* name, int flags, int* result) {
+            sqlite3_vfs* root = static_cast<RecordingVfs*>(vfs->pAppData)->m_root;
+            return root->xAccess(root, name, flags, result);
+        };
+        m_vfs.xFullPathname = [](sqlite3_vfs* vfs, const char* name, int size, char* out) {
+            sqlite3_vfs* root = static_cast<RecordingVfs*>(vfs->pAppData)->m_root;
+            return root->xFullPathname(root, name, size, out);
+        };
+        if (sqlite3_vfs_register(&m_vfs, 0) != SQLITE_OK)
+            throw Fault{QStringLiteral("SQLite cannot take the copy's file system")};
+    }
+
+    ~RecordingVfs() { sqlite3_vfs_unregister(&m_vfs); }
+    RecordingVfs(const RecordingVfs&) = delete;
+    RecordingVfs& operator=(const RecordingVfs&) = delete;
+
+    const char* name() const { return m_name.constData(); }
+
+private:
+    CopyRecord& m_record;
+    sqlite3_vfs* m_root = nullptr;
+    sqlite3_vfs m_vfs{};
+    QByteArray m_name;
+};
+
+// Copies the SQLite database at `sourcePath` into the new, empty file
+// `copyPath` with SQLite's online backup, page by page from one read snapshot
+// (which never stops another desk's commits: the database is in WAL mode), and
+// checks the copy: read back, every block is what was written; opened, it is
+// a salon database of a schema this release knows. `check` says how much more
+// is checked.
+void copySqlite(const QString& sourcePath, const QString& copyPath, SqliteCheck check)
+{
+    CopyRecord record;
+    {
+        Sqlite source(sourcePath, SQLITE_OPEN_READWRITE);
+        source.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapBytes));
+        // One snapshot for the whole copy: without it, a commit between two
+        // steps would start the copy over.
+        source.exec(QStringLiteral("BEGIN"));
+        source.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        const RecordingVfs vfs(record);
+        Sqlite copy(copyPath, SQLITE_OPEN_READWRITE, vfs.name());
+        copy.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+        copy.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        const int fd = ::open(encoded(copyPath).constData(), O_RDONLY | O_CLOEXEC);
+        // What is written so far goes to the disk now, and the step before
+        // last must have reached it before the copy goes on: never more than
+        // two steps' writes queued ahead of another desk's commit.
+        off_t submitted = 0;
+        off_t before = 0;
+        source.backupInto(copy, kPagesPerStep, [&] {
+            struct stat status {};
+            if (fd < 0 || ::fstat(fd, &status) != 0)
+                return;
+            ::sync_file_range(fd, submitted, status.st_size - submitted, SYNC_FILE_RANGE_WRITE);
+            if (before > 0)
+                ::sync_file_range(fd, 0, before, SYNC_FILE_RANGE_WAIT_BEFORE);
+            before = submitted;
+            submitted = status.st_size;
+        });
+        if (fd >= 0)
+            ::close(fd);
+        source.exec(QStringLiteral("COMMIT"));
+    }
+    if (copyWrittenHook())
+        copyWrittenHook()(copyPath);
+    // The disk writes the copy while it is read back and checked, and the
+    // read-back runs beside SQLite's check: one wait instead of three.
+    auto synced = std::async(std::launch::async, [&] { return base::syncPath(copyPath, false); });
+    const bool known = record.covers(); // else the record cannot vouch for the copy: the full check does
+    auto readBack = std::async(std::launch::async, [&] { return known ? record.differences(copyPath) : QString(); });
+    std::optional<Fault> failed;
+    try {
+        Sqlite copy(copyPath, SQLITE_OPEN_READONLY);
+        copy.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapBytes));
+        copy.exec(QStringLiteral("PRAGMA cache_size=-65536"));
+        checkSqliteDatabase(copy, known ? check : SqliteCheck::Full);
+    } catch (const Fault& fault) {
+        failed = fault;
+    }
+    const QString differs = readBack.get();
+    const base::Result<> written = synced.get();
+    // A copy that differs from what was written says so, whatever else fails.
+    if (!differs.isEmpty())
+        failed = Fault{differs};
+    if (failed)
+        throw Fault{QStringLiteral("the copy was deleted because %1").arg(failed->why)};
+    if (!written)
+        throw Fault{QStringLiteral("%1 cannot be written to the disk: %2")
+                        .arg(native(copyPath), cause(written.failure().systemError))};
+}
+
+} // namespace
+
+void setCopyWrittenHook(std::function<void(const QString& path)> hook)
+{
+    copyWrittenHook() = std::move(hook);
 }
 
 // --- PostgreSQL ---------------------------------------------------------------------
@@ -311,8 +636,8 @@ DumpContents checkDump(const QString& file)
                 return;
             }
             const QString trimmed = line.trimmed();
-            // A table's constraint (a CHECK of a column added later is
-            // dumped so); a column of that name would be quoted.
+            // A table's CHECK constraint ("CONSTRAINT users_role_check CHECK
+            // (...)") is no column.
             if (trimmed.startsWith(QStringLiteral("CONSTRAINT ")))
                 return;
             QString field;
@@ -379,26 +704,7 @@ QString writeOne(const Location& location, const QString& folder, const QDateTim
         throw failed(cause(created.failure().systemError));
     try {
         if (location.kind == Location::Kind::Sqlite) {
-            {
-                // The copy takes the source connection's synchronous setting.
-                // Unsynced here, the disk writes it back while the copy is
-                // checked below, and one sync before the rename makes it
-                // durable: the wait for the disk and the check overlap. (The
-                // setting changes nothing for the source, which is only read.)
-                Sqlite source(location.sqlitePath, SQLITE_OPEN_READWRITE);
-                source.exec(QStringLiteral("PRAGMA synchronous=OFF"));
-                source.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapBytes));
-                source.exec(QStringLiteral("VACUUM INTO ?"), temporary);
-            }
-            startWriteBack(temporary);
-            Sqlite copy(temporary, SQLITE_OPEN_READONLY);
-            copy.exec(QStringLiteral("PRAGMA mmap_size=%1").arg(kMapBytes));
-            copy.exec(QStringLiteral("PRAGMA cache_size=-65536"));
-            try {
-                checkSqliteDatabase(copy);
-            } catch (const Fault& fault) {
-                throw Fault{QStringLiteral("the copy was deleted because %1").arg(fault.why)};
-            }
+            copySqlite(location.sqlitePath, temporary, kCopyCheck);
         } else {
             const base::ToolRun run =
                 runPgTool("pg_dump",

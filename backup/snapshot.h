@@ -9,12 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 struct sqlite3;
 
 // Taking and checking a copy of the salon's data: SQLite through its own API
-// (VACUUM INTO and the checks of the copy), PostgreSQL through pg_dump and
+// (its online backup, page by page, and the checks of the copy), PostgreSQL through pg_dump and
 // pg_restore. For the backup's own files; every fault is thrown as Fault.
 namespace salon::backup {
 
@@ -22,7 +23,8 @@ namespace salon::backup {
 // own, usable from any thread, whose failures carry the system's error number.
 class Sqlite {
 public:
-    Sqlite(const QString& path, int flags);
+    // `vfs`: the name of a registered SQLite VFS; null: the default one.
+    Sqlite(const QString& path, int flags, const char* vfs = nullptr);
     ~Sqlite();
     Sqlite(const Sqlite&) = delete;
     Sqlite& operator=(const Sqlite&) = delete;
@@ -30,6 +32,9 @@ public:
     // Every row of `sql` as text; `bind` is bound to its one parameter.
     QList<QStringList> rows(const QString& sql, const std::optional<QString>& bind = std::nullopt);
     void exec(const QString& sql, const std::optional<QString>& bind = std::nullopt) { rows(sql, bind); }
+    // SQLite's online backup of this database into `copy`, `pagesPerStep`
+    // pages at a time, `afterStep` called between steps.
+    void backupInto(Sqlite& copy, int pagesPerStep, const std::function<void()>& afterStep);
 
 private:
     [[noreturn]] void fail(int rc) const;
@@ -38,9 +43,19 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// Integrity check, the salon's tables with their fields, and a schema version
-// this release knows. Throws Fault with the reason.
-void checkSqliteDatabase(Sqlite& db);
+// How much checkSqliteDatabase() reads besides the tables, fields and schema
+// version (Contents): Full adds SQLite's integrity check (every page, every
+// index entry against its row), Quick its quick check (every page, without
+// matching index entries to rows).
+enum class SqliteCheck { Full, Quick, Contents };
+
+// SQLite's integrity or quick check (see SqliteCheck), the salon's tables with their fields,
+// and a schema version this release knows. Throws Fault with the reason.
+void checkSqliteDatabase(Sqlite& db, SqliteCheck check = SqliteCheck::Full);
+
+// For tests: called with the path of each SQLite copy a backup writes, once it
+// is written and closed and before it is checked, to damage it. Empty: none.
+void setCopyWrittenHook(std::function<void(const QString& path)> hook);
 
 // A PostgreSQL connection of the backup's own (never the desk's kept one, so
 // that a restore's count of other sessions is right), closed again after.

@@ -202,9 +202,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_backup: run %d: ours %.0f ms, sqlite3 %.0f ms\n", run + 1, ours.back(), ref.back());
     }
     const std::string size = bench::fmtCount(rows) + " + " + bench::fmtCount(rows);
-    bench::ratioRow("backup of the bookings and payments (VACUUM INTO, integrity check, sync, rename) vs sqlite3 "
-                    "VACUUM INTO as a process",
-                    size, bench::median(ours), bench::median(ref), 1.2);
+    bench::ratioRow(
+        "backup of the bookings and payments (online backup, CRC read-back, quick check, sync, rename) vs sqlite3 "
+        "VACUUM INTO as a process",
+        size, bench::median(ours), bench::median(ref), 1.2);
 
     // Another desk stores bookings the whole time; one more backup runs
     // in the middle of it.

@@ -7,6 +7,11 @@
 // accounts are left out here: their cost is the password hash.
 // Accounts: the whole import of Vudado.mdb (5 accounts, 15 rows) divided by its
 // accounts, against the two Argon2id hashes each account needs.
+// The whole file: Vudado-50k.mdb with its 200 accounts (400 hashes), hashed as
+// many at once as the machine allows, against the same import hashing on one
+// thread, run alternately; wall and CPU time. --whole-runs=N pairs (default 1:
+// a pair takes a minute or more). --only=rows runs the rows alone,
+// --only=whole the whole file alone.
 
 #include "bench/bench_common.h"
 
@@ -62,7 +67,10 @@ int main(int argc, char** argv)
     const QString fixtures = QString::fromStdString(
         bench::argValue(argc, argv, "--fixtures", BELMARRO_SOURCE_DIR "/tests/fixtures/legacy-access"));
     const int runs = std::stoi(bench::argValue(argc, argv, "--runs", "5"));
-    const bool accountsToo = bench::argValue(argc, argv, "--only", "") != "rows";
+    const std::string only = bench::argValue(argc, argv, "--only", "");
+    const bool rowsToo = only != "whole";
+    const bool accountsToo = only != "rows";
+    const int wholeRuns = std::stoi(bench::argValue(argc, argv, "--whole-runs", "1"));
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
@@ -84,7 +92,7 @@ int main(int argc, char** argv)
     std::vector<double> reference;
     std::vector<double> oursCpu;
     std::vector<double> referenceCpu;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < (rowsToo ? runs : 0); ++i) {
         const auto oursRun = [&] {
             freshDatabase();
             legacy::ImportOptions options;
@@ -115,17 +123,20 @@ int main(int argc, char** argv)
             oursRun();
         }
     }
-    const double rowsMs = bench::median(ours);
-    const double exportMs = bench::median(reference);
-    bench::row("Access import: 50,000 bookings + 50,000 payments into SQLite (vs mdb-export to /dev/null)", "100,000",
-               bench::fmtMs(rowsMs), bench::fmtMs(exportMs), bench::fmtRatio(rowsMs / exportMs), "< 2 s",
-               rowsMs < 2000 ? "yes" : "NO");
-    // The same runs in CPU time (the process and its mdbtools children): what
-    // the import costs whatever else the machine is doing.
-    const double rowsCpu = bench::median(oursCpu);
-    const double exportCpu = bench::median(referenceCpu);
-    bench::row("Access import: the same, CPU time (process + mdbtools)", "100,000", bench::fmtMs(rowsCpu),
-               bench::fmtMs(exportCpu), bench::fmtRatio(rowsCpu / exportCpu), "< 2 s", rowsCpu < 2000 ? "yes" : "NO");
+    if (rowsToo) {
+        const double rowsMs = bench::median(ours);
+        const double exportMs = bench::median(reference);
+        bench::row("Access import: 50,000 bookings + 50,000 payments into SQLite (vs mdb-export to /dev/null)",
+                   "100,000", bench::fmtMs(rowsMs), bench::fmtMs(exportMs), bench::fmtRatio(rowsMs / exportMs), "< 2 s",
+                   rowsMs < 2000 ? "yes" : "NO");
+        // The same runs in CPU time (the process and its mdbtools children): what
+        // the import costs whatever else the machine is doing.
+        const double rowsCpu = bench::median(oursCpu);
+        const double exportCpu = bench::median(referenceCpu);
+        bench::row("Access import: the same, CPU time (process + mdbtools)", "100,000", bench::fmtMs(rowsCpu),
+                   bench::fmtMs(exportCpu), bench::fmtRatio(rowsCpu / exportCpu), "< 2 s",
+                   rowsCpu < 2000 ? "yes" : "NO");
+    }
 
     if (!accountsToo)
         return 0;
@@ -133,7 +144,7 @@ int main(int argc, char** argv)
     // Accounts: the whole small import per account, beside two hashes.
     std::vector<double> perAccount;
     std::vector<double> hashes;
-    for (int i = 0; i < std::max(1, runs / 2); ++i) {
+    for (int i = 0; i < (rowsToo ? std::max(1, runs / 2) : 0); ++i) {
         freshDatabase();
         legacy::ImportOptions options;
         options.file = fixtures + QStringLiteral("/Vudado.mdb");
@@ -147,9 +158,49 @@ int main(int argc, char** argv)
             salon::data::secret::hash(QStringLiteral("ABCDEFGHJKMNPQRS"));
         }));
     }
-    const double accountMs = bench::median(perAccount);
-    const double hashMs = bench::median(hashes);
-    bench::row("Access import: per account (Vudado.mdb, 5 accounts; vs 2 Argon2id hashes in one thread)", "5",
-               bench::fmtMs(accountMs), bench::fmtMs(hashMs), bench::fmtRatio(accountMs / hashMs), "information", "-");
+    if (rowsToo) {
+        const double accountMs = bench::median(perAccount);
+        const double hashMs = bench::median(hashes);
+        bench::row("Access import: per account (Vudado.mdb, 5 accounts; vs 2 Argon2id hashes in one thread)", "5",
+                   bench::fmtMs(accountMs), bench::fmtMs(hashMs), bench::fmtRatio(accountMs / hashMs), "information",
+                   "-");
+    }
+
+    // The whole file with its 200 accounts: hashes on every core, against one.
+    std::vector<double> wholeAll;
+    std::vector<double> wholeOne;
+    std::vector<double> wholeAllCpu;
+    std::vector<double> wholeOneCpu;
+    for (int i = 0; i < wholeRuns; ++i) {
+        for (const int threads : i % 2 == 0 ? std::vector<int>{0, 1} : std::vector<int>{1, 0}) {
+            freshDatabase();
+            legacy::ImportOptions options;
+            options.file = big;
+            options.hashThreads = threads;
+            options.codesFolder = dir.filePath(QStringLiteral("whole-%1-%2").arg(i).arg(threads));
+            QDir().mkpath(options.codesFolder);
+            const double cpu = cpuMs();
+            const double ms = bench::timeMs([&] {
+                if (legacy::importAccessFile(options).accounts != 200)
+                    throw std::runtime_error("the import brought the wrong number of accounts");
+            });
+            (threads == 0 ? wholeAll : wholeOne).push_back(ms);
+            (threads == 0 ? wholeAllCpu : wholeOneCpu).push_back(cpuMs() - cpu);
+        }
+    }
+    if (wholeRuns < 1)
+        return 0;
+    const double allMs = bench::median(wholeAll);
+    const double oneMs = bench::median(wholeOne);
+    // At least 1.7 times faster than on one thread: 1 / 1.7 = 0.59.
+    bench::row("Access import: Vudado-50k.mdb with its 200 accounts, " +
+                   std::to_string(salon::data::secret::concurrentHashes()) +
+                   " hashes at once (vs the same, one at a time)",
+               "100,200", bench::fmtMs(allMs), bench::fmtMs(oneMs), bench::fmtRatio(allMs / oneMs), "<= 0.59x",
+               allMs / oneMs <= 0.59 ? "yes" : "NO");
+    const double allCpu = bench::median(wholeAllCpu);
+    const double oneCpu = bench::median(wholeOneCpu);
+    bench::row("Access import: the same, CPU time (process + mdbtools)", "100,200", bench::fmtMs(allCpu),
+               bench::fmtMs(oneCpu), bench::fmtRatio(allCpu / oneCpu), "information", "-");
     return 0;
 }

@@ -49,11 +49,11 @@ double showToFirstFrame(Screen& screen, bench::FirstPaintWatcher& watcher, QEven
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &loop, [&loop] { loop.exit(1); });
-    guard.start(10000);
+    guard.start(120000); // generous: a profiler may run the screens
     const auto start = bench::Clock::now();
     screen.Show();
     if (loop.exec() != 0) {
-        std::fprintf(stderr, "%s painted no frame within 10 s\n", qPrintable(screen.formName()));
+        std::fprintf(stderr, "%s painted no frame within 120 s\n", qPrintable(screen.formName()));
         std::_Exit(3);
     }
     return bench::msSince(start);

@@ -39,6 +39,18 @@ bool Command::requireDatabase(Console& console)
     return true;
 }
 
+bool Command::openAsDesk(Console& console, std::optional<backup::DeskLock>& desk)
+{
+    if (!requireDatabase(console))
+        return false;
+    desk.emplace(data::location(), backup::DeskLock::Mode::Shared);
+    if (desk->busy()) {
+        console.err() << desk->why() << Qt::endl;
+        return false;
+    }
+    return true;
+}
+
 std::optional<QDate> parseDay(const QString& text)
 {
     static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backup/desk_lock.h"
 #include "cli/console.h"
 
 #include <QCommandLineOption>
@@ -86,6 +87,11 @@ protected:
     // start an empty database: false, after saying so, when the SQLite file of
     // the configured location does not exist.
     static bool requireDatabase(Console& console);
+    // For a command that changes the salon's data as a desk does: the
+    // database exists, and a restore that is running has ended. `desk` holds
+    // the desk's lock while the command runs; false, after saying why, when
+    // either is not so.
+    static bool openAsDesk(Console& console, std::optional<backup::DeskLock>& desk);
 };
 
 // A day as the commands take it: "YYYY-MM-DD" exactly, and a day that exists.

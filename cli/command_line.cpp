@@ -42,6 +42,7 @@ void addOptions(QCommandLineParser& parser, const Registry& registry)
                 parser.addOption(own);
             added.insert(own.names().constFirst());
         }
+        // Commands that take the same kind of argument (a DAY) share its name.
         if (const std::optional<Positional> positional = command->positional()) {
             if (!names.contains(positional->name))
                 names << positional->name;
@@ -69,7 +70,8 @@ int guarded(const Command& command, const Arguments& arguments, Console& console
     try {
         return command.run(arguments, console);
     } catch (const data::DatabaseError& error) {
-        console.err() << error.description() << Qt::endl;
+        // One line, also where the driver's text runs over several.
+        console.err() << error.description().simplified() << Qt::endl;
         return Failed;
     }
 }

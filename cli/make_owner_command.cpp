@@ -5,7 +5,6 @@
 #include "backup/desk_lock.h"
 #include "cli/command.h"
 #include "data/accounts.h"
-#include "data/settings.h"
 
 #include <memory>
 
@@ -32,14 +31,11 @@ public:
 
     int run(const Arguments& arguments, Console& console) const override
     {
-        if (!requireDatabase(console))
+        // An account lives in a salon database (none is started for one);
+        // a restore that is running is waited for, as every desk does.
+        std::optional<backup::DeskLock> desk;
+        if (!openAsDesk(console, desk))
             return Failed;
-        // Waits for a restore that is running, as every desk does.
-        const backup::DeskLock desk(data::location(), backup::DeskLock::Mode::Shared);
-        if (desk.busy()) {
-            console.err() << desk.why() << Qt::endl;
-            return Failed;
-        }
         const QString wanted = arguments.value(name()).trimmed();
         const data::MadeOwner made = data::makeOwner(wanted);
         switch (made.result) {

@@ -25,14 +25,11 @@ public:
 
     int run(const Arguments& arguments, Console& console) const override
     {
-        // An account lives in a salon database; none is started for one.
-        if (!requireDatabase(console))
+        // An account lives in a salon database (none is started for one);
+        // a restore that is running is waited for, as every desk does.
+        std::optional<backup::DeskLock> desk;
+        if (!openAsDesk(console, desk))
             return Failed;
-        const backup::DeskLock desk(data::location(), backup::DeskLock::Mode::Shared);
-        if (desk.busy()) {
-            console.err() << desk.why() << Qt::endl;
-            return Failed;
-        }
         const QString username = arguments.value(name());
         const QString code = data::secret::newRecoveryCode();
         if (!data::issueRecoveryCode(username, code)) {

@@ -1,9 +1,19 @@
 #include "data/password.h"
 
-#include <sodium.h>
+#include <QFile>
+#include <QThread>
 
+#include <sodium.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 namespace salon::data::secret {
 
@@ -32,7 +42,143 @@ void ensureSodium()
         throw std::runtime_error("Cannot start the password library (libsodium)");
 }
 
+// The memory available to a new allocation, in bytes; 0 when unknown.
+std::uint64_t availableMemory()
+{
+    // MemAvailable counts the page cache the kernel can give back; the free
+    // pages alone would undercount a machine that has been reading files.
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (meminfo.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = meminfo.readLine(); !line.isEmpty(); line = meminfo.readLine()) {
+            if (!line.startsWith("MemAvailable:"))
+                continue;
+            bool ok = false;
+            const QByteArray kib = line.mid(13).trimmed().split(' ').value(0);
+            const std::uint64_t value = kib.toULongLong(&ok);
+            if (ok)
+                return value * 1024;
+        }
+    }
+    const long pages = sysconf(_SC_AVPHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    return 0;
+}
+
 } // namespace
+
+std::uint64_t hashMemory()
+{
+    return kMemLimit;
+}
+
+int hashesThatFit(int cores, std::uint64_t availableBytes)
+{
+    const std::uint64_t fit = availableBytes / 2 / kMemLimit;
+    return static_cast<int>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(std::max(cores, 1), fit)));
+}
+
+int concurrentHashes()
+{
+    const int cores = QThread::idealThreadCount();
+    const std::uint64_t available = availableMemory();
+    return available == 0 ? std::max(cores, 1) : hashesThatFit(cores, available);
+}
+
+std::vector<QByteArray> hashAll(const QStringList& secrets, const std::function<void(qsizetype index)>& finished,
+                                int threads)
+{
+    ensureSodium(); // once, before any thread hashes
+    const qsizetype count = secrets.size();
+    std::vector<QByteArray> hashes(static_cast<size_t>(count));
+    if (count == 0)
+        return hashes;
+    const int limit = concurrentHashes();
+    const auto workers =
+        static_cast<int>(std::min<qsizetype>(std::clamp(threads > 0 ? threads : limit, 1, limit), count));
+
+    std::mutex mutex; // guards everything below it
+    std::condition_variable changed;
+    qsizetype next = 0;
+    std::deque<qsizetype> done; // finished, not yet reported
+    int running = 0;
+    bool stop = false;
+    std::exception_ptr error;
+    const auto fail = [&](std::exception_ptr failure) {
+        if (!error)
+            error = std::move(failure);
+        stop = true;
+    };
+    const auto work = [&] {
+        std::unique_lock lock(mutex);
+        while (!stop && next < count) {
+            const qsizetype index = next++;
+            lock.unlock();
+            QByteArray result;
+            std::exception_ptr failure;
+            try {
+                result = hash(secrets.at(index));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            if (failure) {
+                fail(failure);
+            } else {
+                hashes[static_cast<size_t>(index)] = std::move(result);
+                done.push_back(index);
+            }
+            changed.notify_all();
+        }
+        --running;
+        changed.notify_all();
+    };
+
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<size_t>(workers));
+    std::unique_lock lock(mutex);
+    for (int i = 0; i < workers; ++i) {
+        try {
+            ++running;
+            pool.emplace_back(work);
+        } catch (...) {
+            // No more threads to be had: the ones started do the work.
+            --running;
+            if (pool.empty())
+                fail(std::current_exception());
+            break;
+        }
+    }
+    // Report each hash as it is done, here on the calling thread, until every
+    // worker has ended.
+    for (;;) {
+        changed.wait(lock, [&] { return (!stop && !done.empty()) || running == 0; });
+        if (!stop && !done.empty()) {
+            const qsizetype index = done.front();
+            done.pop_front();
+            if (!finished)
+                continue;
+            lock.unlock();
+            try {
+                finished(index);
+            } catch (...) {
+                lock.lock();
+                fail(std::current_exception());
+                continue;
+            }
+            lock.lock();
+            continue;
+        }
+        break; // every worker has ended
+    }
+    lock.unlock();
+    for (std::thread& thread : pool)
+        thread.join();
+    if (error)
+        std::rethrow_exception(error);
+    return hashes;
+}
 
 QByteArray hash(const QString& secret)
 {

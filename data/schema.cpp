@@ -3,8 +3,10 @@
 #include "data/connection.h"
 #include "data/salon_db.h"
 
+#include <QDeadlineTimer>
 #include <QSet>
 #include <QStringList>
+#include <QThread>
 #include <QVariant>
 
 #include <algorithm>
@@ -261,7 +263,7 @@ const SchemaStep kSteps[] = {
                                "\"detail\" TEXT)"),
                 QStringLiteral("CREATE INDEX \"audit_at\" ON \"audit\" (\"at\")"),
                 QStringLiteral(
-                    "CREATE FUNCTION \"audit_append_only\"() RETURNS trigger LANGUAGE plpgsql AS "
+                    "CREATE OR REPLACE FUNCTION \"audit_append_only\"() RETURNS trigger LANGUAGE plpgsql AS "
                     "$$ BEGIN RAISE EXCEPTION 'the audit trail is append-only: % is refused', TG_OP; END $$"),
                 QStringLiteral("CREATE TRIGGER \"audit_no_change\" BEFORE UPDATE OR DELETE ON \"audit\" "
                                "FOR EACH ROW EXECUTE FUNCTION \"audit_append_only\"()"),
@@ -593,6 +595,10 @@ void linkDeskUsersToAccounts(Connection& connection)
 
 // --- running the steps -------------------------------------------------------
 
+// How long the schema's first statements wait for another desk opening the
+// same new file (as long as a statement waits for a lock).
+constexpr int kPrologueWaitMs = 10000;
+
 int recordedVersion(Connection& connection)
 {
     connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"schema_version\" (\"version\" INTEGER NOT NULL)"));
@@ -601,6 +607,26 @@ int recordedVersion(Connection& connection)
     const int version = query.next() ? query.value(0).toInt() : 0;
     query.finish();
     return version;
+}
+
+// Switching a new SQLite file to WAL needs the file to itself, and SQLite
+// answers "database is locked" (SQLITE_BUSY) at once, without waiting, while
+// another desk opening the same new file holds it. The statement is tried
+// again until that desk is done, for as long as any other statement waits.
+void runPrologueStatement(Connection& connection, const QString& statement)
+{
+    constexpr int kSqliteBusy = 5;
+    const QDeadlineTimer deadline(kPrologueWaitMs);
+    for (;;) {
+        try {
+            connection.exec(statement);
+            return;
+        } catch (const DatabaseError& error) {
+            if (error.number() != kSqliteBusy || deadline.hasExpired())
+                throw;
+        }
+        QThread::msleep(20);
+    }
 }
 
 } // namespace
@@ -619,7 +645,7 @@ void migrate(Connection& connection, const Location& location, int target)
 {
     const Dialect& dialect = connection.dialect();
     for (const QString& statement : dialect.schemaPrologue)
-        connection.exec(statement);
+        runPrologueStatement(connection, statement);
     WriteTransaction transaction(connection);
     for (const QString& statement : dialect.schemaLock)
         connection.exec(statement);

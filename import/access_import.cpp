@@ -22,11 +22,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 namespace salon::access {
 
@@ -62,9 +58,6 @@ const QString kPaymentValues = QStringLiteral("(?, ?, ?, NULL, ?)");
 // Rows per INSERT: fewer statements to run, well below SQLite's (32,766) and
 // PostgreSQL's (65,535) limits on placeholders.
 constexpr qint64 kRowsPerInsert = 100;
-
-// Hashing uses 64 MiB per hash; this many at once at most.
-constexpr unsigned kMaxHashThreads = 4;
 
 QVariant text(const Text& value)
 {
@@ -129,49 +122,37 @@ struct PlannedAccount {
     QByteArray codeHash;
 };
 
-// Hashes every account's password and recovery code, on a few threads: it is
-// by far the slowest part of an import and happens before the transaction, so
-// no desk waits for it.
-void hashAccounts(std::vector<PlannedAccount>& accounts, const Progress& progress)
+// Hashes every account's password and recovery code, as many at once as the
+// machine's cores and memory allow (`threads`: at most that many; 0: all): it
+// is by far the slowest part of an import and happens before the transaction,
+// so no desk waits for it. An account counts as done, for the progress, once
+// both of its hashes are.
+void hashAccounts(std::vector<PlannedAccount>& accounts, int threads, const Progress& progress)
 {
     const auto total = static_cast<qint64>(accounts.size());
     if (progress)
         progress(Phase::Accounts, 0, total);
     if (accounts.empty())
         return;
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    std::mutex mutex; // guards `done`, `error` and the progress calls
+    // Account i's password is secret 2i, its recovery code 2i + 1: both are
+    // started one after the other, so they tend to finish together.
+    QStringList secrets;
+    secrets.reserve(static_cast<qsizetype>(accounts.size()) * 2);
+    for (const PlannedAccount& account : accounts)
+        secrets << account.password << secret::normaliseRecoveryCode(account.code);
+    std::vector<char> halves(accounts.size(), 0);
     qint64 done = 0;
-    std::exception_ptr error;
-    const auto work = [&] {
-        for (size_t i = next++; i < accounts.size() && !failed; i = next++) {
-            try {
-                PlannedAccount& account = accounts[i];
-                account.passwordHash = secret::hash(account.password);
-                account.codeHash = secret::hash(secret::normaliseRecoveryCode(account.code));
-                std::lock_guard lock(mutex);
-                ++done;
-                if (progress)
-                    progress(Phase::Accounts, done, total);
-            } catch (...) {
-                std::lock_guard lock(mutex);
-                if (!error)
-                    error = std::current_exception();
-                failed = true;
-            }
-        }
-    };
-    const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1,
-                                                  std::min<unsigned>(kMaxHashThreads, static_cast<unsigned>(total)));
-    std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (error)
-        std::rethrow_exception(error);
+    const std::vector<QByteArray> hashes = secret::hashAll(
+        secrets,
+        [&](qsizetype index) {
+            if (++halves[static_cast<size_t>(index / 2)] == 2 && progress)
+                progress(Phase::Accounts, ++done, total);
+        },
+        threads);
+    for (size_t i = 0; i < accounts.size(); ++i) {
+        accounts[i].passwordHash = hashes[2 * i];
+        accounts[i].codeHash = hashes[2 * i + 1];
+    }
 }
 
 // The recovery-code file: created new (never over another file), readable and
@@ -338,7 +319,7 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
         return summary;
     }
 
-    hashAccounts(accounts, progress);
+    hashAccounts(accounts, options.hashThreads, progress);
 
     CodesFile codes;
     withConnection([&](Connection& connection) {

@@ -30,6 +30,9 @@ struct ImportOptions {
     // false leaves the users table out (the benchmark times the bookings and
     // payments apart from the password hashing).
     bool accounts = true;
+    // Password hashes at once: 0 as many as the machine's cores and memory
+    // allow (secret::concurrentHashes()); more than that counts as that.
+    int hashThreads = 0;
 };
 
 struct SkippedAccount {
@@ -66,7 +69,10 @@ struct ImportSummary {
 
 enum class Phase { Accounts, Bookings, Payments };
 // Called as the work advances: accounts while their passwords are hashed, then
-// bookings and payments while they are written. Calls never overlap.
+// bookings and payments while they are written. Every call is made on the
+// thread that called importAccessFile(), as each account's hashes finish on
+// the others; calls never overlap. A call that throws ends the import, and
+// nothing is written.
 using Progress = std::function<void(Phase phase, qint64 done, qint64 total)>;
 
 // Imports `options.file` into the configured database (settings.h). Throws

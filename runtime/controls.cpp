@@ -16,9 +16,11 @@
 #include <QTextLayout>
 
 #include <cmath>
-#include <future>
 #include <list>
-#include <map>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace salon {
 
@@ -97,10 +99,17 @@ void Label::setForeColor(const QColor& fore)
 
 bool Label::textFits(const QFont& font) const
 {
+    return fitsNarrowed(font, 1.0);
+}
+
+bool Label::fitsNarrowed(const QFont& font, qreal narrowing) const
+{
     // Laid out as QLabel lays out a plain caption: wrapped at word boundaries
     // within the contents' width, lines one below the other. A line fits when
     // its advance is within the width and its ink (not the font's whole line
-    // box, which reaches below the descenders) within the height.
+    // box, which reaches below the descenders) within the height. Narrowing
+    // every advance by a factor is the same as laying the caption out in a
+    // box that much wider.
     const QRect box = contentsRect();
     QTextLayout layout(text(), font);
     QTextOption option(alignment());
@@ -109,7 +118,7 @@ bool Label::textFits(const QFont& font) const
     layout.beginLayout();
     qreal height = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(box.width());
+        line.setLineWidth(box.width() / narrowing);
         line.setPosition(QPointF(0, height));
         height += line.height();
     }
@@ -123,7 +132,7 @@ bool Label::textFits(const QFont& font) const
     const QFontMetricsF metrics(font);
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
-        if (line.naturalTextWidth() > box.width())
+        if (line.naturalTextWidth() * narrowing > box.width())
             return false;
         const QString shown = text().mid(line.textStart(), line.textLength()).trimmed();
         if (shown.isEmpty())
@@ -143,18 +152,34 @@ void Label::setFittingFont(QFont font)
         // The widest condensed width that fits (down to half width), found by
         // halving; a caption too tall for the label even on one line keeps
         // its font as designed.
-        int fits = 0;
-        int low = 50;
-        int high = QFont::Unstretched - 1;
-        while (low <= high) {
-            const int middle = (low + high) / 2;
-            font.setStretch(middle);
-            if (textFits(font)) {
-                fits = middle;
-                low = middle + 1;
-            } else {
-                high = middle - 1;
+        const auto widest = [](int low, int high, const auto& fits) {
+            int found = 0;
+            while (low <= high) {
+                const int middle = (low + high) / 2;
+                if (fits(middle)) {
+                    found = middle;
+                    low = middle + 1;
+                } else {
+                    high = middle - 1;
+                }
             }
+            return found;
+        };
+        // Every width tried in a font of its own would make the font system
+        // load a font for each try; a condensed font's advances are nearly the
+        // designed ones narrowed alike, so the tries measure the designed font,
+        // and the condensed font itself only settles the last step or two.
+        int fits = widest(50, QFont::Unstretched - 1, [&](int stretch) { return fitsNarrowed(font, stretch / 100.0); });
+        const auto condensedFits = [&](int stretch) {
+            QFont condensed = font;
+            condensed.setStretch(stretch);
+            return textFits(condensed);
+        };
+        if (fits > 0 && condensedFits(fits)) {
+            while (fits < QFont::Unstretched - 1 && condensedFits(fits + 1))
+                ++fits;
+        } else if (fits > 0) {
+            fits = widest(50, fits - 1, condensedFits);
         }
         font.setStretch(fits > 0 ? fits : int(QFont::Unstretched));
     }
@@ -340,9 +365,55 @@ void CommandButton::paintEvent(QPaintEvent*)
 
 namespace {
 
-// Pictures decoded at the sizes they were shown at, most recent first, up to
-// about two screens' worth of pixels, shared by every Image: a screen shown
-// again, or a window going back to a size it had, finds its picture ready.
+// The pixels of a large picture in a mapping of their own rather than on the
+// heap: handed back to the system the moment the picture is freed (the heap
+// keeps what large buffers leave behind, a third of the memory after every
+// screen was shown once), and in huge pages where the system allows them, so
+// that the first pass over a full-window picture takes a few page faults
+// rather than thousands. Smaller pictures, and pixels of other depths, stay
+// on the heap.
+QImage largeImage(const QSize& size, QImage::Format format)
+{
+#ifdef Q_OS_LINUX
+    constexpr qint64 kLarge = 1024 * 1024;
+    constexpr size_t kHugePage = 2 * 1024 * 1024;
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    const qint64 bytes = qint64(bytesPerLine) * size.height();
+    if (!size.isEmpty() && QImage::toPixelFormat(format).bitsPerPixel() == 32 && bytes >= kLarge) {
+        // Mapped a huge page longer than needed, then cut to start on a huge
+        // page's boundary: only whole, aligned huge pages can back it.
+        const size_t length = size_t(bytes);
+        void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped != MAP_FAILED) {
+            auto* start = static_cast<uchar*>(mapped);
+            const size_t head = (kHugePage - reinterpret_cast<quintptr>(start) % kHugePage) % kHugePage;
+            if (head > 0)
+                munmap(start, head);
+            if (kHugePage - head > 0)
+                munmap(start + head + length, kHugePage - head);
+            uchar* pixels = start + head;
+            madvise(pixels, length, MADV_HUGEPAGE);
+            struct Mapping {
+                uchar* pixels;
+                size_t length;
+            };
+            const auto unmap = [](void* info) {
+                const auto* mapping = static_cast<Mapping*>(info);
+                munmap(mapping->pixels, mapping->length);
+                delete mapping;
+            };
+            return QImage(pixels, size.width(), size.height(), bytesPerLine, format, unmap,
+                          new Mapping{pixels, length});
+        }
+    }
+#endif
+    return QImage(size, format);
+}
+
+// Pictures decoded at the sizes they were shown at, most recent first, shared
+// by every Image: a screen shown again, or a window going back to a size it
+// had, finds its picture ready. Beside the pictures on screen it keeps about
+// one screen's worth of pixels.
 class PictureCache {
 public:
     static PictureCache& instance()
@@ -351,58 +422,42 @@ public:
         return cache;
     }
 
-    // The picture at this size if it is made already, else a null pixmap.
-    QPixmap find(const QString& resource, const QSize& size)
+    // The picture at this size (in device pixels) if it is made already, else
+    // a null image.
+    QImage find(const QString& resource, const QSize& size)
     {
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (it->resource == resource && it->pixmap.size() == size) {
+            if (it->resource == resource && it->picture.size() == size) {
                 m_entries.splice(m_entries.begin(), m_entries, it);
-                return it->pixmap;
+                return it->picture;
             }
         }
         return {};
     }
 
-    // Starts decoding the whole picture on another thread, so that it is
-    // ready, or nearly, when the picture is first painted: the window's
-    // creation, its fonts and the decoding then share the machine's cores.
-    void prefetch(const QString& resource)
+    QImage picture(const QString& resource, const QSize& size)
     {
-        if (m_prefetched.contains(resource))
-            return;
-        // Shown before at some size: a screen shown again finds it made.
-        for (const Entry& entry : m_entries) {
-            if (entry.resource == resource)
-                return;
-        }
-        m_prefetched.emplace(resource, std::async(std::launch::async, [resource] {
-                                           QImageReader reader(resource);
-                                           return reader.read();
-                                       }).share());
-    }
-
-    QPixmap picture(const QString& resource, const QSize& size)
-    {
-        if (QPixmap found = find(resource, size); !found.isNull())
+        if (QImage found = find(resource, size); !found.isNull())
             return found;
-        const QPixmap pixmap = QPixmap::fromImage(decode(resource, size, takePrefetched(resource)));
-        m_entries.push_front({resource, pixmap});
-        trim();
-        return pixmap;
+        // Room first: the older pictures that would not be kept beside this
+        // one go before it is decoded, not after.
+        trim(bytes(size));
+        const QImage picture = decode(resource, size);
+        m_entries.push_front({resource, picture});
+        return picture;
     }
 
 private:
     struct Entry {
         QString resource;
-        QPixmap pixmap;
+        QImage picture;
     };
 
     // The picture at `size`. A JPEG much larger than that is decoded at a
     // reduced scale (libjpeg's 1/2, 1/4 or 1/8, no smaller than `size`); the
     // rest of the way is one bilinear pass, several times cheaper than
     // QImage's smooth scaling and as sharp for these factors.
-    static QImage decode(const QString& resource, const QSize& size,
-                         std::optional<std::shared_future<QImage>> prefetched)
+    static QImage decode(const QString& resource, const QSize& size)
     {
         QImageReader reader(resource);
         const QSize whole = reader.size();
@@ -413,57 +468,54 @@ private:
         while (jpeg && denominator < 8 && (whole.width() + 2 * denominator - 1) / (2 * denominator) >= size.width() &&
                (whole.height() + 2 * denominator - 1) / (2 * denominator) >= size.height())
             denominator *= 2;
-        QImage decoded;
+        QSize decodedSize = whole;
         if (denominator > 1) {
-            reader.setScaledSize(QSize((whole.width() + denominator - 1) / denominator,
-                                       (whole.height() + denominator - 1) / denominator));
-            decoded = reader.read();
-        } else {
-            decoded = prefetched ? prefetched->get() : reader.read();
+            decodedSize = QSize((whole.width() + denominator - 1) / denominator,
+                                (whole.height() + denominator - 1) / denominator);
+            reader.setScaledSize(decodedSize);
         }
-        if (decoded.isNull() || decoded.size() == size)
+        // The reader fills an image of the size and format it decodes to.
+        QImage decoded = largeImage(decodedSize, reader.imageFormat());
+        if (!reader.read(&decoded))
+            return {};
+        if (decoded.size() == size)
             return decoded;
-        QImage scaled(size, decoded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        scaled.fill(Qt::transparent);
+        // The one pass below paints every pixel of an opaque picture.
+        const bool opaque = !decoded.hasAlphaChannel();
+        QImage scaled = largeImage(size, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        if (!opaque)
+            scaled.fill(Qt::transparent);
         QPainter painter(&scaled);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(scaled.rect(), decoded);
         return scaled;
     }
 
-    static qint64 bytes(const QPixmap& pixmap) { return qint64(pixmap.width()) * pixmap.height() * 4; }
+    static qint64 bytes(const QSize& size) { return qint64(size.width()) * size.height() * 4; }
 
-    // Keeps the most recent pictures within two screens' worth of pixels (the
-    // newest always stays, however large).
-    void trim()
+    // Keeps, beside a new picture of `incoming` bytes, the most recent of the
+    // pictures no screen shows within one screen's worth of pixels. A picture
+    // a screen shows is kept whatever its size: its memory is the screen's.
+    void trim(qint64 incoming)
     {
         qint64 budget = 0;
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QSize s = screen->size() * screen->devicePixelRatio();
-            budget = 2 * qint64(s.width()) * s.height() * 4;
-        }
-        qint64 used = 0;
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            budget = bytes(screen->size() * screen->devicePixelRatio());
+        qint64 used = incoming;
         for (auto it = m_entries.begin(); it != m_entries.end();) {
-            used += bytes(it->pixmap);
-            if (it != m_entries.begin() && used > budget)
+            if (!it->picture.isDetached()) {
+                ++it;
+                continue;
+            }
+            used += bytes(it->picture.size());
+            if (used > budget)
                 it = m_entries.erase(it);
             else
                 ++it;
         }
     }
 
-    std::optional<std::shared_future<QImage>> takePrefetched(const QString& resource)
-    {
-        const auto it = m_prefetched.find(resource);
-        if (it == m_prefetched.end())
-            return std::nullopt;
-        std::shared_future<QImage> future = it->second;
-        m_prefetched.erase(it);
-        return future;
-    }
-
     std::list<Entry> m_entries;
-    std::map<QString, std::shared_future<QImage>> m_prefetched;
 };
 
 } // namespace
@@ -475,7 +527,6 @@ Image::Image(QWidget* parent, const QString& resource)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     QImageReader reader(resource);
     m_pictureSize = reader.size();
-    PictureCache::instance().prefetch(resource);
     // A JPEG has no transparent parts: the picture paints every pixel itself.
     m_opaque = reader.format() == "jpeg" || reader.format() == "jpg";
     setAttribute(Qt::WA_OpaquePaintEvent, m_opaque);
@@ -497,12 +548,12 @@ void Image::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     if (m_scaled.size() != wanted) {
-        QPixmap ready = PictureCache::instance().find(m_resource, wanted);
+        QImage ready = PictureCache::instance().find(m_resource, wanted);
         if (ready.isNull() && !m_scaled.isNull() && !m_sizeHeld) {
             // Resizing: the picture it had, stretched, costs a copy rather
             // than a decode on every step of a drag.
             m_settled.start();
-            painter.drawPixmap(rect(), m_scaled);
+            painter.drawImage(rect(), m_scaled);
             return;
         }
         m_sizeHeld = false;
@@ -510,7 +561,7 @@ void Image::paintEvent(QPaintEvent*)
         m_scaled = ready.isNull() ? PictureCache::instance().picture(m_resource, wanted) : ready;
         m_scaled.setDevicePixelRatio(ratio);
     }
-    painter.drawPixmap(0, 0, m_scaled);
+    painter.drawImage(QPointF(0, 0), m_scaled);
 }
 
 // --- Shape --------------------------------------------------------------------

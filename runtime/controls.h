@@ -60,6 +60,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Whether the caption shows whole in `font` with every advance narrowed
+    // by `narrowing` (1.0: as the font is).
+    bool fitsNarrowed(const QFont& font, qreal narrowing) const;
+
     bool m_pressed = false;
     bool m_clickable = false;
 };
@@ -126,7 +130,7 @@ private:
     QString m_resource;
     QSize m_pictureSize;
     bool m_opaque = true;
-    QPixmap m_scaled;
+    QImage m_scaled;
     QTimer m_settled;        // runs while the size is changing
     bool m_sizeHeld = false; // the size has held: make the picture for it
 };

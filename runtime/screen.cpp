@@ -10,9 +10,14 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace salon {
 
@@ -35,6 +40,24 @@ void ScreenWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_screen)
         m_screen->layOut();
+}
+
+void ScreenWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A maximised screen is laid out when the window system gives it its
+    // maximised size. Should no resize come (that size is the one it had, or
+    // nothing maximises it), it is laid out when it is first exposed, before
+    // its first frame is painted.
+    if (QWindow* handle = windowHandle())
+        handle->installEventFilter(this);
+}
+
+bool ScreenWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && m_screen)
+        m_screen->layOut();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ScreenWindow::closeEvent(QCloseEvent* event)
@@ -235,6 +258,27 @@ Form Form::frame(const FrameRow& row)
 
 // --- Screen ---------------------------------------------------------------------------
 
+namespace {
+
+// A window's backing store, a full window of pixels (33 MB at 3840 x 2160),
+// is made anew for every screen shown. glibc gives the first one a mapping of
+// its own, returns it to the system when the screen closes and only then
+// starts keeping buffers of that size on the heap; its pages are then touched
+// afresh, thousands of page faults that cost more than painting the window.
+// Kept on the heap from the first (the most glibc allows, 32 MiB), and the
+// heap not trimmed below 64 MiB, each new backing store reuses the pages of
+// the one before. (The pictures keep mappings of their own; see controls.cpp.)
+void recycleBackingStores()
+{
+#ifdef __GLIBC__
+    static const bool set =
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024) == 1 && mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024) == 1;
+    Q_UNUSED(set);
+#endif
+}
+
+} // namespace
+
 Screen::Screen(const char* formName, WindowState state, Twips designClient)
     : m_formName(QString::fromLatin1(formName))
     , m_state(state)
@@ -260,6 +304,7 @@ void Screen::Show()
         return;
     }
 
+    recycleBackingStores();
     m_window = new ScreenWindow(*this, m_formName);
     m_tabOrder.clear();
     m_timersToStart.clear();
@@ -332,6 +377,10 @@ QRect Screen::layoutArea() const
 void Screen::layOut()
 {
     if (!m_window || m_extent.isEmpty())
+        return;
+    // Before it is shown, a maximised window has its designed size, which it
+    // is never drawn at: fonts fitted to it would be made for nothing.
+    if (m_state == WindowState::Maximised && !m_window->isVisible())
         return;
     const QSize client = m_window->size();
     const qreal factor = fitFactor(m_extent, client);

@@ -207,8 +207,10 @@ void Form14::reportChange(const data::Account& account, data::ChangeResult resul
     refresh();
 }
 
-// Make owner.
-void Form14::Command1_Click()
+// Applies `change` to the chosen account, for the owner only, and reports it
+// with `done` (the account's quoted name goes in its %1).
+void Form14::changeChosen(const std::function<data::ChangeResult(qint64 id, std::optional<qint64> by)>& change,
+                          const QString& done)
 {
     if (!requireOwner(data::Action::ManageAccounts))
         return;
@@ -216,53 +218,37 @@ void Form14::Command1_Click()
     if (!account)
         return;
     auto result = data::ChangeResult::NotFound;
-    if (!withDatabase([&] { result = data::setRole(account->id, data::Role::Owner, desk::accountId()); }))
+    if (!withDatabase([&] { result = change(account->id, desk::accountId()); }))
         return;
-    reportChange(*account, result, QStringLiteral("%1 is now an owner.").arg(quoted(account->name)));
+    reportChange(*account, result, done.arg(quoted(account->name)));
+}
+
+// Make owner.
+void Form14::Command1_Click()
+{
+    changeChosen([](qint64 id, std::optional<qint64> by) { return data::setRole(id, data::Role::Owner, by); },
+                 QStringLiteral("%1 is now an owner."));
 }
 
 // Make desk.
 void Form14::Command2_Click()
 {
-    if (!requireOwner(data::Action::ManageAccounts))
-        return;
-    const std::optional<data::Account> account = chosen();
-    if (!account)
-        return;
-    auto result = data::ChangeResult::NotFound;
-    if (!withDatabase([&] { result = data::setRole(account->id, data::Role::Desk, desk::accountId()); }))
-        return;
-    reportChange(*account, result, QStringLiteral("%1 is now a desk account.").arg(quoted(account->name)));
+    changeChosen([](qint64 id, std::optional<qint64> by) { return data::setRole(id, data::Role::Desk, by); },
+                 QStringLiteral("%1 is now a desk account."));
 }
 
 // Disable: the account can no longer sign in; it is kept.
 void Form14::Command3_Click()
 {
-    if (!requireOwner(data::Action::ManageAccounts))
-        return;
-    const std::optional<data::Account> account = chosen();
-    if (!account)
-        return;
-    auto result = data::ChangeResult::NotFound;
-    if (!withDatabase([&] { result = data::setActive(account->id, false, desk::accountId()); }))
-        return;
-    reportChange(*account, result,
-                 QStringLiteral("%1 is disabled: it cannot sign in, and its name stays on what it took.")
-                     .arg(quoted(account->name)));
+    changeChosen([](qint64 id, std::optional<qint64> by) { return data::setActive(id, false, by); },
+                 QStringLiteral("%1 is disabled: it cannot sign in, and its name stays on what it took."));
 }
 
 // Enable.
 void Form14::Command4_Click()
 {
-    if (!requireOwner(data::Action::ManageAccounts))
-        return;
-    const std::optional<data::Account> account = chosen();
-    if (!account)
-        return;
-    auto result = data::ChangeResult::NotFound;
-    if (!withDatabase([&] { result = data::setActive(account->id, true, desk::accountId()); }))
-        return;
-    reportChange(*account, result, QStringLiteral("%1 can sign in again.").arg(quoted(account->name)));
+    changeChosen([](qint64 id, std::optional<qint64> by) { return data::setActive(id, true, by); },
+                 QStringLiteral("%1 can sign in again."));
 }
 
 // New recovery code: asked first, since the old code stops working; the new

@@ -5,6 +5,7 @@
 
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 namespace salon {
@@ -37,6 +38,8 @@ private:
     std::optional<data::Account> chosen();
     // Reports a change of role or state and what it means for this desk.
     void reportChange(const data::Account& account, data::ChangeResult result, const QString& done);
+    void changeChosen(const std::function<data::ChangeResult(qint64 id, std::optional<qint64> by)>& change,
+                      const QString& done);
 
     QList<data::Account> m_accounts; // the rows of Table1
 };

@@ -8,6 +8,7 @@
 #include "backup/desk_lock.h"
 #include "backup/restore.h"
 #include "data/book.h"
+#include "backup/snapshot.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
 #include "reports/backup_report.h"
@@ -261,6 +262,8 @@ private slots:
     void roundTripGivesBackEveryRow();
     void refusesWhatIsNotAWholeBackup_data();
     void refusesWhatIsNotAWholeBackup();
+    void damagedCopyIsRefused_data();
+    void damagedCopyIsRefused();
     void diskFillsDuringBackup();
     void secondFolderFaults_data();
     void secondFolderFaults();
@@ -478,6 +481,62 @@ void BackupTest::refusesWhatIsNotAWholeBackup()
     expected.remove(QStringLiteral("Vudado.db.lock"));
     QCOMPARE(folderAfter.keys(), expected.keys());
     QCOMPARE(folderAfter.value(QStringLiteral("Vudado.db")), expected.value(QStringLiteral("Vudado.db")));
+}
+
+void BackupTest::damagedCopyIsRefused_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("a letter of a booking's name") << "name";
+    QTest::newRow("a byte of the file's header") << "header";
+    QTest::newRow("the file's last byte") << "last";
+}
+
+// One byte of the copy changed after it was written and before it is checked:
+// the backup is refused, the copy deleted, the earlier backups left alone.
+void BackupTest::damagedCopyIsRefused()
+{
+    QFETCH(QString, where);
+    fill(m_location, QStringLiteral("d"), 300);
+    const backup::Outcome earlier = backup::backupNow(m_location, kNow);
+    QVERIFY2(earlier.ok(), qPrintable(reports::backupOutcomeText(earlier)));
+    fill(m_location, QStringLiteral("e"), 10);
+    const auto backupsBefore = backupsIn(primary());
+
+    QString damaged;
+    backup::setCopyWrittenHook([&](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return;
+        const QByteArray bytes = file.readAll();
+        qint64 at = -1;
+        if (where == u"name")
+            at = bytes.indexOf(QByteArrayLiteral("d-150")) + 2;
+        else if (where == u"header")
+            at = 44; // the schema format number
+        else
+            at = bytes.size() - 1;
+        if (at < 2)
+            return;
+        file.seek(at);
+        file.write(QByteArray(1, char(bytes.at(at) ^ 0x04)));
+        damaged = path;
+    });
+    const backup::Outcome outcome = backup::backupNow(m_location, kNow.addDays(1));
+    backup::setCopyWrittenHook({});
+    QVERIFY(!damaged.isEmpty());
+    QVERIFY2(!outcome.ok(), qPrintable(reports::backupOutcomeText(outcome)));
+    QCOMPARE(outcome.failures.size(), 1);
+    QVERIFY2(outcome.failures.first().contains(QStringLiteral("the copy was deleted because")),
+             qPrintable(outcome.failures.first()));
+    QVERIFY(!QFileInfo::exists(damaged));
+    QCOMPARE(backupsIn(primary()), backupsBefore);
+
+    // Undamaged, the same backup is taken and holds every row.
+    const Snapshot now = snapshot(m_location);
+    const backup::Outcome next = backup::backupNow(m_location, kNow.addDays(2));
+    QVERIFY2(next.ok(), qPrintable(reports::backupOutcomeText(next)));
+    QCOMPARE(snapshotOf(next.written.first()), now);
+    QCOMPARE(backup::checkBackupFile(m_location, next.written.first()), QString());
 }
 
 void BackupTest::diskFillsDuringBackup()
@@ -862,13 +921,15 @@ void BackupTest::postgresRestoreRefusesForeignObjects()
           QStringLiteral("TABLE public cards")})
         QVERIFY2(refused.message.contains(object), qPrintable(object + u'\n' + refused.message));
     QCOMPARE(snapshot(pg), before);
-    QCOMPARE(
-        salon::test::withRawDb(
-            pg,
-            [](RawDb& db) {
-                return db.value(QStringLiteral("SELECT COUNT(*) FROM pg_trigger WHERE tgname = 'copy_cards'")).toInt();
-            }),
-        0);
+    QCOMPARE(salon::test::withRawDb(
+                 pg,
+                 [](RawDb& db) {
+                     return db
+                         .value(QStringLiteral(
+                             "SELECT COUNT(*) FROM pg_trigger WHERE NOT tgisinternal AND tgname = 'copy_cards'"))
+                         .toInt();
+                 }),
+             0);
     QStandardPaths::setTestModeEnabled(true);
 }
 

@@ -98,7 +98,8 @@ private slots:
                       "eval \"$(tools/start-postgres.sh)\" to run the PostgreSQL tests");
             setLocation(parseLocation(url));
             // Start from the current table definitions.
-            rawQuery(QStringLiteral("DROP TABLE IF EXISTS \"users\", \"Booking\", \"Payment\", \"schema_version\""));
+            rawQuery(QStringLiteral("DROP SCHEMA public CASCADE"));
+            rawQuery(QStringLiteral("CREATE SCHEMA public"));
             ensureSchema();
         }
         QVERIFY(m_dir.isValid());
@@ -433,10 +434,9 @@ private slots:
     {
         QFETCH(bool, versionRecorded);
         if (postgres()) {
-            // Every table of every step goes, so that the first release's
-            // tables are all there is.
-            rawQuery(QStringLiteral("DROP SCHEMA \"public\" CASCADE"));
-            rawQuery(QStringLiteral("CREATE SCHEMA \"public\""));
+            // Every table, trigger and function the schema made, whatever its version.
+            rawQuery(QStringLiteral("DROP SCHEMA public CASCADE"));
+            rawQuery(QStringLiteral("CREATE SCHEMA public"));
             // This process has migrated the server's database already; under
             // another URL the data layer looks at it afresh.
             const QString url = qEnvironmentVariable("BELMARRO_TEST_PG_URL");

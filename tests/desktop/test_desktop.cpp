@@ -211,10 +211,8 @@ void DesktopTest::linksWorkFromTheKeyboard_data()
                                                 << "Label5" << 2 << space << "Form2";
     QTest::newRow("accounts, Back To Home") << "Form14"
                                             << "Label6" << 9 << enter << "Form2";
-    // Tab goes through the day's year, month and day before it leaves the
-    // date chooser.
     QTest::newRow("audit trail, Back To Accounts") << "Form15"
-                                                   << "Label3" << 4 << space << "Form14";
+                                                   << "Label3" << 2 << space << "Form14";
     QTest::newRow("takings, Back To Home") << "Form13"
                                            << "Label13" << 6 << enter << "Form2";
 }

@@ -30,11 +30,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <optional>
+#include <stdexcept>
 
 using namespace salon;
 using namespace salon::data;
@@ -683,6 +686,101 @@ private slots:
                 .value(0)
                 .toInt(),
             1);
+    }
+
+    // The accounts' progress: reported on the importing thread, one account at
+    // a time as both its hashes are done, up to every account. A progress call
+    // that fails while the others still hash ends the import with nothing
+    // written and the hashing threads stopped.
+    void accountsProgressAsHashesFinish_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("as many as fit") << 0;
+        QTest::newRow("one at a time") << 1;
+    }
+
+    void accountsProgressAsHashesFinish()
+    {
+        QFETCH(int, threads);
+        QCOMPARE(addAccount(QStringLiteral("desk"), QStringLiteral("pw"), secret::newRecoveryCode()),
+                 AddAccountResult::Added);
+        const QStringList before = snapshot();
+        ImportOptions options;
+        options.file = fixture("Vudado.mdb");
+        options.codesFolder = m_codes;
+        options.hashThreads = threads;
+        const auto stopAtTwo = [](Phase phase, qint64 done, qint64) {
+            if (phase == Phase::Accounts && done == 2)
+                throw std::runtime_error("stopped");
+        };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, importAccessFile(options, stopAtTwo));
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(filesIn(m_codes), QStringList());
+
+        QList<qint64> accounts;
+        qint64 accountsTotal = -1;
+        bool elsewhere = false;
+        const ImportSummary summary = importAccessFile(options, [&](Phase phase, qint64 done, qint64 total) {
+            elsewhere = elsewhere || QThread::currentThread() != thread();
+            if (phase == Phase::Accounts) {
+                accounts << done;
+                accountsTotal = total;
+            }
+        });
+        QVERIFY(!elsewhere);
+        QCOMPARE(accountsTotal, summary.accounts); // every account hashed comes in
+        QList<qint64> everyStep;
+        for (qint64 done = 0; done <= accountsTotal; ++done)
+            everyStep << done;
+        QCOMPARE(accounts, everyStep);
+    }
+
+    // How many hashes run at once: one a core, as many as fit in half the
+    // memory, at least one.
+    void hashesAtOnceFitCoresAndMemory_data()
+    {
+        QTest::addColumn<int>("cores");
+        QTest::addColumn<quint64>("availableMiB");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("plenty of memory: one a core") << 2 << quint64(16384) << 2;
+        QTest::newRow("memory for two of eight cores") << 8 << quint64(256) << 2;
+        QTest::newRow("half the memory holds one, just") << 4 << quint64(128) << 1;
+        QTest::newRow("too little memory: still one") << 4 << quint64(100) << 1;
+        QTest::newRow("nothing known: one") << 0 << quint64(0) << 1;
+    }
+
+    void hashesAtOnceFitCoresAndMemory()
+    {
+        QFETCH(int, cores);
+        QFETCH(quint64, availableMiB);
+        QFETCH(int, expected);
+        QCOMPARE(secret::hashMemory(), quint64(64) * 1024 * 1024);
+        QCOMPARE(secret::hashesThatFit(cores, availableMiB * 1024 * 1024), expected);
+        QVERIFY(secret::concurrentHashes() >= 1);
+    }
+
+    // Several hashes at once give each secret its own hash, in order, and
+    // report each as done once, on the calling thread.
+    void hashesEverySecretInItsPlace()
+    {
+        if (postgres())
+            QSKIP("the hashing is covered on SQLite");
+        const QStringList secrets = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"),
+                                     QStringLiteral("four"), QStringLiteral("five")};
+        QList<qsizetype> reported;
+        bool elsewhere = false;
+        const std::vector<QByteArray> hashes = secret::hashAll(secrets, [&](qsizetype index) {
+            elsewhere = elsewhere || QThread::currentThread() != thread();
+            reported << index;
+        });
+        QVERIFY(!elsewhere);
+        std::sort(reported.begin(), reported.end());
+        QCOMPARE(reported, (QList<qsizetype>{0, 1, 2, 3, 4}));
+        QCOMPARE(qsizetype(hashes.size()), secrets.size());
+        for (qsizetype i = 0; i < secrets.size(); ++i) {
+            QVERIFY(secret::verify(hashes[size_t(i)], secrets.at(i)));
+            QVERIFY(!secret::verify(hashes[size_t(i)], secrets.at((i + 1) % secrets.size())));
+        }
     }
 
     // A database made before imports existed is brought up to date with its
