@@ -1,19 +1,22 @@
 #include "screens/bookings/booking_screen.h"
 
-#include "data/accounts.h"
 #include "data/book.h"
 #include "data/error.h"
 #include "data/salon_db.h"
 #include "data/services.h"
 #include "runtime/message_box.h"
 #include "runtime/text.h"
+#include "screens/book/day_sheet_screen.h"
 #include "screens/bookings/payment_screen.h"
+#include "screens/common/book_change.h"
 #include "screens/common/desk_session.h"
-#include "screens/common/owner_only.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
 
 #include <QSignalBlocker>
+
+#include <algorithm>
+#include <utility>
 
 namespace salon {
 namespace {
@@ -37,18 +40,10 @@ int minutesOf(const QString& service)
     return data::kServices[0].minutes;
 }
 
-// Whether the account at the desk is the salon's owner, asked quietly: the
-// owner is offered to book over a clash, everyone else is told of it.
-bool ownerAtDesk()
-{
-    const std::optional<qint64> id = desk::accountId();
-    if (!id)
-        return false;
-    const std::optional<data::Account> account = data::accountById(*id);
-    return account && account->active && data::allowed(account->role, data::Action::OverrideClash);
-}
-
 constexpr int kQuarter = 15;
+constexpr int kLongestService =
+    std::max_element(data::kServices.begin(), data::kServices.end(),
+                     [](const auto& a, const auto& b) { return a.minutes < b.minutes; }) -> minutes;
 
 } // namespace
 
@@ -186,8 +181,19 @@ void Form11::build(Form& f)
     });
     Q_UNUSED(barber);
     // "Cancel" abandons the booking: nothing is stored, the screen closes (so
-    // the next booking starts with empty boxes) and the home screen opens.
-    onClick(cancel, [this] { switchTo<Form2>(*this); });
+    // the next booking starts with empty boxes) and the home screen opens, or
+    // the day sheet the slot was chosen on.
+    onClick(cancel, [this] {
+        if (m_fromSheet)
+            switchTo<Form16>(*this);
+        else
+            switchTo<Form2>(*this);
+    });
+}
+
+void Form11::proposeSlot(const QDate& day, int start, std::optional<qint64> barberId)
+{
+    m_slot = Slot{day, start, barberId};
 }
 
 // Fills the service list once per load, with no entry chosen.
@@ -200,7 +206,29 @@ void Form11::Load()
     ComboBox& starts = comboBox("Combo2");
     for (int minute = 0; minute < data::kMinutesPerDay; minute += kQuarter)
         starts.addItem(data::clockText(minute), minute);
-    proposeNow();
+    m_fromSheet = m_slot.has_value();
+    if (!m_slot) {
+        proposeNow();
+        return;
+    }
+    // The sheet's slot: its day and start, and the barber of its column even
+    // when he is free for less than a haircut (the service is not chosen
+    // yet; "Next" checks the whole length).
+    const Slot slot = *std::exchange(m_slot, std::nullopt);
+    m_proposing = true;
+    dateChooser("DateChooser1").setDate(slot.day);
+    comboBox("Combo2").setCurrentIndex(std::clamp(slot.start, 0, data::kMinutesPerDay - kQuarter) / kQuarter);
+    m_proposing = false;
+    proposeBarber();
+    if (slot.barberId) {
+        ComboBox& barbers = comboBox("Combo3");
+        const int index = barbers.findData(*slot.barberId);
+        if (index >= 0) {
+            m_proposing = true;
+            barbers.setCurrentIndex(index);
+            m_proposing = false;
+        }
+    }
 }
 
 void Form11::proposeNow()
@@ -208,9 +236,11 @@ void Form11::proposeNow()
     const QDateTime now = data::bookNow();
     QDate day = now.date();
     int start = data::nextQuarterHour(now.time());
-    if (start >= data::kMinutesPerDay) {
+    // Late in the evening a booking from now could run past midnight, which
+    // no booking may: the proposal is the next day's opening instead.
+    if (start + kLongestService > data::kMinutesPerDay) {
         day = day.addDays(1);
-        start = 0;
+        start = data::salonHours().at(day.dayOfWeek() - 1).open.start;
     }
     {
         m_proposing = true;
@@ -314,29 +344,15 @@ void Form11::Command1_Click()
                                   .day = dateChooser("DateChooser1").date(),
                                   .start = chosenStart(),
                                   .barberId = chosenBarber()};
-    data::BookOutcome outcome;
-    if (!withDatabase([&] { outcome = data::book(appointment, desk::accountId()); }))
+    const std::optional<data::BookOutcome> outcome = changeBook(
+        [&](bool overbook) {
+            appointment.overbook = overbook;
+            return data::book(appointment, desk::accountId());
+        },
+        QStringLiteral("Booking Not Possible"));
+    if (!outcome)
         return;
-    if (outcome.refusal == data::Refusal::Clash) {
-        bool owner = false;
-        if (!withDatabase([&] { owner = ownerAtDesk(); }))
-            return;
-        if (!owner) {
-            msgBox(outcome.message, MsgWarning, QStringLiteral("Barber Not Free"));
-            return;
-        }
-        if (!askYesNo(outcome.message + QStringLiteral("\nBook over it?"), QStringLiteral("Barber Not Free")) ||
-            !requireOwner(data::Action::OverrideClash))
-            return;
-        appointment.overbook = true;
-        if (!withDatabase([&] { outcome = data::book(appointment, desk::accountId()); }))
-            return;
-    }
-    if (!outcome.ok()) {
-        msgBox(outcome.message, MsgWarning, QStringLiteral("Booking Not Possible"));
-        return;
-    }
-    const qint64 bookingId = outcome.id;
+    const qint64 bookingId = outcome->id;
     msgBox(QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
 
     // Clear the typed values; the chosen service stays shown.

@@ -2,6 +2,8 @@
 
 #include "runtime/screen.h"
 
+#include <QDate>
+
 #include <optional>
 
 namespace salon {
@@ -16,6 +18,11 @@ namespace salon {
 class Form11 : public Screen {
 public:
     Form11();
+
+    // The next time the screen opens it proposes this slot instead of now:
+    // the day sheet's empty slot, and its barber (none in the column of
+    // bookings without one). "Cancel" then goes back to the sheet.
+    void proposeSlot(const QDate& day, int start, std::optional<qint64> barberId);
 
 protected:
     void build(Form& form) override;
@@ -34,6 +41,15 @@ private:
     std::optional<qint64> chosenBarber() const;
 
     bool m_proposing = false; // the proposal sets the controls: no re-proposal
+
+    // The slot chosen on the day sheet, until the screen opens with it.
+    struct Slot {
+        QDate day;
+        int start = 0;
+        std::optional<qint64> barberId;
+    };
+    std::optional<Slot> m_slot;
+    bool m_fromSheet = false; // opened for a slot of the sheet
 };
 
 } // namespace salon

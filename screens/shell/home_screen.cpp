@@ -1,12 +1,14 @@
 #include "screens/shell/home_screen.h"
 
 #include "data/audit.h"
+#include "data/book.h"
 #include "screens/accounts/accounts_screen.h"
 #include "screens/common/desk_session.h"
 #include "screens/common/owner_only.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/desk_guard.h"
 
+#include "screens/book/day_sheet_screen.h"
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/cancel_screen.h"
 #include "screens/bookings/search_screen.h"
@@ -41,15 +43,21 @@ void Form2::build(Form& f)
                                     .font = {"Calibri", 24, Bold, true},
                                     .backColor = 0x008080FF,
                                     .tabIndex = 2});
+    CommandButton* day = f.button({.name = "Command4",
+                                   .caption = QStringLiteral("DAY"),
+                                   .at = {3600, 8400, 3855, 1005},
+                                   .font = {"Calibri", 24, Bold, true},
+                                   .backColor = 0x008080FF,
+                                   .tabIndex = 12});
     CommandButton* takings = f.button({.name = "Command2",
                                        .caption = QStringLiteral("TAKINGS"),
-                                       .at = {3600, 8400, 3855, 1005},
+                                       .at = {3600, 9600, 3855, 1005},
                                        .font = {"Calibri", 24, Bold, true},
                                        .backColor = 0x008080FF,
                                        .tabIndex = 9});
     CommandButton* accounts = f.button({.name = "Command3",
                                         .caption = QStringLiteral("ACCOUNTS"),
-                                        .at = {3600, 9600, 3855, 1005},
+                                        .at = {3600, 10800, 3855, 1005},
                                         .font = {"Calibri", 24, Bold, true},
                                         .backColor = 0x008080FF,
                                         .tabIndex = 10});
@@ -83,6 +91,11 @@ void Form2::build(Form& f)
 
     // "BOOK" closes the home screen and opens the booking screen.
     onClick(book, [this] { switchTo<Form11>(*this); });
+    // "DAY" closes the home screen and opens today's sheet.
+    onClick(day, [this] {
+        form<Form16>().showDay(data::bookNow().date());
+        switchTo<Form16>(*this);
+    });
     // "TAKINGS" opens the day's takings, for the owner only.
     onClick(takings, [this] { Command2_Click(); });
     // "ACCOUNTS" opens the accounts, for the owner only.

@@ -5,6 +5,7 @@
 #include "data/book.h"
 #include "data/salon_db.h"
 #include "data/schema.h"
+#include "data/services.h"
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/payment_screen.h"
 #include "screens/common/desk_session.h"
@@ -125,6 +126,7 @@ private slots:
     void proposesNowAndAFreeBarber();
     void clashIsRefusedOrOverriddenByTheOwner_data();
     void clashIsRefusedOrOverriddenByTheOwner();
+    void withoutBarbersTheBookingHasNone_data();
     void withoutBarbersTheBookingHasNone();
     void bookOpensEmptyBookingScreen();
     void eachServiceHandsItsPriceToPayment_data();
@@ -282,23 +284,43 @@ void BookingsTest::clashIsRefusedOrOverriddenByTheOwner()
 
 // A fresh salon with no barber: the screen says how to add one, and the
 // booking is stored with today and a time but no barber.
+// The seed's road without barbers works at any hour: late in the evening,
+// when a booking from now would run past midnight, the proposal is the next
+// day's opening.
+void BookingsTest::withoutBarbersTheBookingHasNone_data()
+{
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<int>("days"); // after the day of `now`
+    QTest::addColumn<int>("start");
+
+    QTest::newRow("evening") << QTime(18, 50) << "Shaving" << 0 << 19 * 60;
+    QTest::newRow("the longest service still fits") << QTime(22, 20) << "Combo(Haircut+spa+shave)" << 0 << 22 * 60 + 30;
+    QTest::newRow("late: tomorrow's opening") << QTime(23, 35) << "Haircut" << 1 << 10 * 60;
+    QTest::newRow("a quarter to midnight") << QTime(23, 50) << "Combo(Haircut+spa+shave)" << 1 << 10 * 60;
+}
+
 void BookingsTest::withoutBarbersTheBookingHasNone()
 {
+    QFETCH(QTime, now);
+    QFETCH(QString, service);
+    QFETCH(int, days);
+    QFETCH(int, start);
     AppFixture app;
-    data::setBookClock([] { return QDateTime(kDay, QTime(18, 50)); });
+    data::setBookClock([now] { return QDateTime(kDay, now); });
     Form11& booking = openBooking();
     QCOMPARE(entries(find<ComboBox>(booking, "Combo3")), QStringList{QStringLiteral("No barber")});
     QVERIFY(!find<Label>(booking, "Label9").isHidden());
     QVERIFY(find<Label>(booking, "Label9").text().contains(QStringLiteral("No barbers yet")));
-    fillBooking(booking, QStringLiteral("Vic"), QStringLiteral("Shaving"), QStringLiteral("40"),
-                QStringLiteral("07700"));
+    fillBooking(booking, QStringLiteral("Vic"), service, QStringLiteral("40"), QStringLiteral("07700"));
     click(booking, "Command1");
     EXPECT_BOXES(app.recorder, kBookingStored);
     const std::optional<data::BookingDetails> stored = data::nextOrLatestBooking(QStringLiteral("Vic"));
     data::setBookClock({});
     QVERIFY(stored);
-    QCOMPARE(stored->day, kDay);
-    QCOMPARE(stored->time, (data::TimeRange{19 * 60, 19 * 60 + 20}));
+    QCOMPARE(stored->day, kDay.addDays(days));
+    QCOMPARE(stored->time.start, start);
+    QCOMPARE(stored->time.end, start + data::serviceNamed(service)->minutes);
     QVERIFY(!stored->barberId);
 }
 

@@ -102,7 +102,8 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
     // action, and the splash screen takes no input at all.
     const std::map<QString, QStringList> orders{
         {"Form1", {}},
-        {"Form2", {"Command1", "Label2", "Label4", "Label6", "Label8", "Label7", "Command2", "Command3", "Label9"}},
+        {"Form2",
+         {"Command1", "Label2", "Label4", "Label6", "Label8", "Label7", "Command2", "Command3", "Label9", "Command4"}},
         {"Form3", {"Text1", "Text2", "Command1", "Command2", "Label5"}},
         {"Form4", {"Command2", "Text1", "Text2", "Command1"}},
         {"Form5", {"Text1", "Text2", "Text3", "Command2", "Label7"}},
@@ -124,6 +125,11 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
          {"Table1", "Command1", "Command2", "Command3", "Command4", "Command5", "Text1", "Command6", "Command7",
           "Label6"}},
         {"Form15", {"DateChooser1", "Table1", "Label3"}},
+        // The sheet first, the days around it, what to do with the chosen
+        // slot, and the way home.
+        {"Form16",
+         {"Table1", "Command1", "DateChooser1", "Command2", "Command3", "Command4", "Command5", "Command6", "Command7",
+          "Command8", "Command9", "Label3"}},
     };
     QTest::addColumn<QString>("screen");
     QTest::addColumn<bool>("written");

@@ -59,6 +59,7 @@ void HostileTest::init()
 
 void HostileTest::cleanup()
 {
+    data::setBookClock({});
     app.reset();
 }
 
@@ -89,6 +90,8 @@ void HostileTest::bookingPaymentSearchCancel()
     QFETCH(QString, text);
     const data::Location where = data::location();
     const QStringList before = tableRows(where);
+    // Midday, so that the booking from now is today's whatever the hour.
+    data::setBookClock([] { return QDateTime(QDate::currentDate(), QTime(12, 0)); });
 
     // Booking: the text as the customer's name and contact.
     fillBooking(text, 3, QStringLiteral("42"), text);
