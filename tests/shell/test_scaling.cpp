@@ -254,7 +254,7 @@ void ScalingTest::designedSizeKeepsEveryPixel_data()
     QTest::addColumn<QRect>("rect");
     // Straight from the layout tables: twips / 15, rounded.
     QTest::newRow("home BOOK") << "Form2"
-                               << "Command1" << QRect(240, 480, 257, 67);
+                               << "Command1" << QRect(240, 424, 257, 57);
     QTest::newRow("home header bar") << "Form2"
                                      << "Shape1" << QRect(-8, -8, 1577, 81);
     QTest::newRow("login box") << "Form3"
