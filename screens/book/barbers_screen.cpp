@@ -370,8 +370,9 @@ void Form17::Command1_Click()
     if (!withDatabase([&] { outcome = data::addBarber(name); }) || !accepted(outcome))
         return;
     refresh(outcome.id);
+    const std::optional<data::Barber> added = chosen();
     msgBox(QStringLiteral("%1 is added, with the salon's hours: every day %2. Change them on the right.")
-               .arg(quoted(name.trimmed()), salonDay()),
+               .arg(quoted(added ? added->name : name.trimmed()), salonDay()),
            MsgInformation, kTitle);
 }
 
