@@ -276,7 +276,11 @@ std::optional<data::Barber> Form17::chosen() const
 void Form17::showChosen()
 {
     const std::optional<data::Barber> barber = chosen();
-    textBox("Text1").setText(barber ? barber->name : QString());
+    // His name is shown chosen, so that a name typed next replaces it (the
+    // next barber to add) rather than running on from it.
+    TextBox& name = textBox("Text1");
+    name.setText(barber ? barber->name : QString());
+    name.selectAll();
     label("Label2").setText(barber ? QStringLiteral("The hours of %1").arg(quoted(barber->name))
                                    : QStringLiteral("The hours: choose a barber in the list"));
     CommandButton& state = button("Command3");

@@ -351,9 +351,19 @@ void BarbersScreenTest::keyboardAlone()
                                  "the right."),
                   MsgInformation, kTitle});
 
+    // Ali is chosen and his name shown, ready to be typed over: the next
+    // name typed is another barber's, not more of his.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ben"));
+    press(Qt::Key_Return);
+    EXPECT_BOXES(app.recorder,
+                 {QStringLiteral("\"Ben\" is added, with the salon's hours: every day 10:00–19:00. Change them on "
+                                 "the right."),
+                  MsgInformation, kTitle});
+    QCOMPARE(rowsOf(barbers), (QStringList{QStringLiteral("Ali active"), QStringLiteral("Ben active")}));
+
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), &find(barbers, "Table1"));
-    press(Qt::Key_Down);
+    press(Qt::Key_Up);
     QCOMPARE(textOf(barbers, "Text1"), QStringLiteral("Ali"));
 
     QStringList order;
