@@ -117,7 +117,11 @@ void Form17::build(Form& f)
                  .transparent = true,
                  .tabIndex = 49});
     CommandButton* save = button(panel, "Command4", "Save hours", {17520, 8400, 3660, 615}, 34);
-    // The grid of hours: a row per weekday, Monday first.
+    // The grid of hours: a row per weekday, Monday first, each box on the
+    // quarter hours of the day.
+    QStringList times;
+    for (int minutes = 0; minutes <= data::kMinutesPerDay; minutes += kQuarter)
+        times << data::clockText(minutes);
     for (int day = kDays - 1; day >= 0; --day) {
         const int top = 2400 + day * 840;
         for (int role = kBoxesPerDay - 1; role >= 0; --role) {
@@ -128,12 +132,7 @@ void Form17::build(Form& f)
                                 .font = boxFont,
                                 .tabIndex = kFirstHourTab + day * kBoxesPerDay + role,
                                 .accessibleName = weekday(day) + u' ' + QString::fromLatin1(kBoxRoles[role])});
-            if (role == 0)
-                box->addItem(kOff);
-            else if (role >= 2)
-                box->addItem(kNone);
-            for (int minutes = 0; minutes <= data::kMinutesPerDay; minutes += kQuarter)
-                box->addItem(data::clockText(minutes));
+            box->addItems(role == 0 ? QStringList{kOff} + times : role == 1 ? times : QStringList{kNone} + times);
         }
         panel.label({.name = QByteArray("Label" + QByteArray::number(7 + day)).constData(),
                      .caption = weekday(day),
