@@ -316,8 +316,8 @@ void ShellTest::layoutUsesFifteenTwipsPerPixel()
     window->resize(form<Form2>().designedSize());
     settle();
     QCOMPARE(form<Form2>().layoutScale(), 1.0);
-    // "BOOK" at 3600, 7200 twips, 3855 x 1005.
-    QCOMPARE(find(form<Form2>(), "Command1").geometry(), QRect(240, 480, 257, 67));
+    // "BOOK" at 3600, 6360 twips, 3855 x 855.
+    QCOMPARE(find(form<Form2>(), "Command1").geometry(), QRect(240, 424, 257, 57));
     // The header bar starts outside the window's top-left corner.
     QCOMPARE(find(form<Form2>(), "Shape1").pos(), QPoint(-8, -8));
 }
