@@ -101,6 +101,7 @@ private slots:
     void hoursRefusedStoreNothing();
     void hoursStoredAndShownAgain();
     void keyboardAlone();
+    void databaseFailureKeepsWhatWasChosen();
 };
 
 // Dan at the desk is refused the screen; the owner opens it on an empty list
@@ -391,6 +392,30 @@ void BarbersScreenTest::keyboardAlone()
     press(Qt::Key_Space);
     EXPECT_BOXES(app.recorder, {QStringLiteral("The hours of \"Ali\" are saved."), MsgInformation, kTitle});
     QVERIFY(!data::barbers().constFirst().hours[1].works);
+}
+
+// A database that fails is reported once; the name typed and the hours
+// chosen stay for another try.
+void BarbersScreenTest::databaseFailureKeepsWhatWasChosen()
+{
+    AppFixture app;
+    const Salon salon;
+    data::addBarber(QStringLiteral("Ali"));
+    Form17& barbers = openAsOwner(salon);
+    choose(barbers, 0);
+    pick(barbers, 3, 0, QStringLiteral("Off"));
+    type(barbers, "Text1", QStringLiteral("Ben"));
+    app.breakDatabase();
+    for (const char* button : {"Command1", "Command2", "Command3", "Command4"}) {
+        click(barbers, button);
+        const QList<ShownMessage> boxes = app.recorder.take();
+        QVERIFY2(boxes.size() == 1 && isDatabaseErrorBox(boxes.first()), qPrintable(describe(boxes)));
+        QCOMPARE(textOf(barbers, "Text1"), QStringLiteral("Ben"));
+        QCOMPARE(hourBox(barbers, 3, 0).text(), QStringLiteral("Off"));
+    }
+    app.repairDatabase();
+    QCOMPARE(data::barbers().size(), 1);
+    QCOMPARE(data::barbers().constFirst().hours, data::salonHours());
 }
 
 SALON_TEST_MAIN(BarbersScreenTest)
