@@ -473,6 +473,12 @@ void Screen::onChange(ComboBox* box, std::function<void()> handler)
                      [handler = std::move(handler)] { runtime::runHandler(handler); });
 }
 
+void Screen::onChange(Table* table, std::function<void()> handler)
+{
+    QObject::connect(table, &QTableWidget::itemSelectionChanged, table,
+                     [handler = std::move(handler)] { runtime::runHandler(handler); });
+}
+
 void Screen::pressOnEnter(std::initializer_list<QLineEdit*> boxes, QAbstractButton* button)
 {
     for (QLineEdit* box : boxes)

@@ -8,6 +8,7 @@
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
+#include "screens/book/barbers_screen.h"
 #include "screens/book/day_sheet_screen.h"
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/cancel_screen.h"
@@ -226,6 +227,20 @@ void dayOfTrail(Screen& audit)
     audit.Show();
 }
 
+// Three barbers: Ali, who has a break on Wednesdays and is chosen, Ben, and
+// Carlos, who left.
+void threeBarbers(Screen& barbers)
+{
+    const qint64 ali = data::addBarber(QStringLiteral("Ali Hassan")).id;
+    data::WeekHours hours = data::salonHours();
+    hours[2].pause = data::TimeRange{13 * 60, 14 * 60};
+    data::setBarberHours(ali, hours);
+    data::addBarber(QStringLiteral("Ben Carter"));
+    data::setBarberActive(data::addBarber(QStringLiteral("Carlos Mendes")).id, false);
+    barbers.Show();
+    barbers.table("Table1").selectRow(0);
+}
+
 } // namespace
 
 // A new screen joins every check over all screens with one row here.
@@ -249,6 +264,7 @@ const std::vector<Entry>& screens()
         {"Form13", "takings", "Takings screen", Maximised, instanceOf<Form13>, dayOfTakings},
         {"Form14", "accounts", "Accounts screen", Maximised, instanceOf<Form14>, threeAccounts},
         {"Form15", "audit", "Audit trail screen", Maximised, instanceOf<Form15>, dayOfTrail},
+        {"Form17", "barbers", "Barbers screen", Maximised, instanceOf<Form17>, threeBarbers},
     };
     return list;
 }

@@ -576,7 +576,7 @@ void Form16::showHint()
         hint = QStringLiteral("Moving ") + (moving ? describe(*moving) : QStringLiteral("the booking")) +
                QStringLiteral(": choose the new slot (another day too) and press Enter; Esc stops.");
     } else if (m_sheet.barbers.isEmpty()) {
-        hint = QStringLiteral("No barbers yet: the salon's owner adds them from the home screen (BARBERS). Until "
+        hint = QStringLiteral("No barbers yet: the salon's owner adds them with BARBERS on the home screen. Until "
                               "then a booking has no barber.");
     } else {
         hint = QStringLiteral("Arrow keys choose a slot. Enter books a free slot or lists what can be done with a "

@@ -60,7 +60,7 @@ void Form11::build(Form& f)
 
     // The barber's note says how to add one while the salon has none.
     f.label({.name = "Label9",
-             .caption = QStringLiteral("No barbers yet: the salon's owner adds them from the home screen. "
+             .caption = QStringLiteral("No barbers yet: the salon's owner adds them with BARBERS on the home screen. "
                                        "Until then a booking has no barber."),
              .at = {15120, 9840, 7095, 495},
              .font = {"Calibri", 11.25, Regular, true},

@@ -3,6 +3,7 @@
 #include "data/audit.h"
 #include "data/book.h"
 #include "screens/accounts/accounts_screen.h"
+#include "screens/book/barbers_screen.h"
 #include "screens/common/desk_session.h"
 #include "screens/common/owner_only.h"
 #include "screens/common/with_database.h"
@@ -61,6 +62,12 @@ void Form2::build(Form& f)
                                         .font = {"Calibri", 24, Bold, true},
                                         .backColor = 0x008080FF,
                                         .tabIndex = 10});
+    CommandButton* barbers = f.button({.name = "Command5",
+                                       .caption = QStringLiteral("BARBERS"),
+                                       .at = {7680, 10800, 3855, 1005},
+                                       .font = {"Calibri", 24, Bold, true},
+                                       .backColor = 0x008080FF,
+                                       .tabIndex = 13});
     Label* signOutLink = headerLink("Label9", "Sign out", {21960, 360, 1155, 495}, 11);
     Label* service = headerLink("Label6", "Service", {13560, 360, 1215, 495}, 6);
     Label* about = headerLink("Label4", "About", {15720, 360, 1095, 495}, 5);
@@ -102,6 +109,11 @@ void Form2::build(Form& f)
     onClick(accounts, [this] {
         if (requireOwner(data::Action::ManageAccounts))
             switchTo<Form14>(*this);
+    });
+    // "BARBERS" opens the barbers and their hours, for the owner only.
+    onClick(barbers, [this] {
+        if (requireOwner(data::Action::ManageBarbers))
+            switchTo<Form17>(*this);
     });
     // "Sign out": back to an empty login screen, nobody at the desk.
     onClick(signOutLink, [] { signOut(); });

@@ -15,6 +15,7 @@
 #include "screens/accounts/audit_screen.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/signup_screen.h"
+#include "screens/book/barbers_screen.h"
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/cancel_screen.h"
 #include "screens/bookings/payment_screen.h"
@@ -147,6 +148,8 @@ bool attempt(Action action, AppFixture& app, CancellingDialogs& dialogs)
         click(form<Form14>(), "Command7");
         return form<Form15>().isLoaded();
     case Action::ManageBarbers:
+        click(showHome(), "Command5");
+        return form<Form17>().isLoaded();
     case Action::OverrideClash:
     case Action::Refund:
     case Action::CloseDay:

@@ -337,7 +337,7 @@ void DaySheetTest::withoutBarbersSaysHowToAddOne()
     const Table& grid = gridOf(sheet);
     QCOMPARE(captions(grid), (QStringList{"Time", "No barber"}));
     QCOMPARE(blockText(grid, QStringLiteral("No barber"), 10 * 60 + 30), QStringLiteral("Sam · Haircut · booked"));
-    QVERIFY(find<Label>(sheet, "Label2").text().contains(QStringLiteral("adds them from the home screen")));
+    QVERIFY(find<Label>(sheet, "Label2").text().contains(QStringLiteral("adds them with BARBERS on the home screen")));
     data::setBookClock({});
 }
 
