@@ -114,7 +114,7 @@ PaymentMethod methodFrom(const QVariant& value)
 // The rows that count on one local day: stored in its hours and not moved on,
 // or moved on to it because their own day was closed. `alias` qualifies the
 // columns; dayValues() are its three values.
-QString dayClause(const QString& alias = {})
+QString clauseOfDay(const QString& alias = {})
 {
     const QString a = alias.isEmpty() ? QString() : u'"' + alias + QStringLiteral("\".");
     return QStringLiteral("((%1\"created_at\" >= ? AND %1\"created_at\" < ? AND %1\"day_after_close\" IS NULL) "
@@ -122,7 +122,7 @@ QString dayClause(const QString& alias = {})
         .arg(a);
 }
 
-QVariantList dayValues(const Dialect& dialect, const QDate& day)
+QVariantList valuesOfDay(const Dialect& dialect, const QDate& day)
 {
     const DayBounds bounds = dayBounds(day);
     return {dialect.timestamp(bounds.start), dialect.timestamp(bounds.end), dayValue(day)};
@@ -289,14 +289,14 @@ QString paymentFiguresSql()
     return QStringLiteral("SELECT \"desk_account_id\", \"method\", COUNT(*), CAST(SUM(\"amount_minor\") AS BIGINT), "
                           "CAST(SUM(\"tip_minor\") AS BIGINT), COUNT(*) - COUNT(\"amount_minor\") "
                           "FROM \"Payment\" WHERE %1 AND \"id\" <= ? GROUP BY \"desk_account_id\", \"method\"")
-        .arg(dayClause());
+        .arg(clauseOfDay());
 }
 
 QString refundFiguresSql()
 {
     return QStringLiteral("SELECT \"desk_account_id\", \"method\", COUNT(*), CAST(SUM(\"amount_minor\") AS BIGINT) "
                           "FROM \"Refund\" WHERE %1 AND \"id\" <= ? GROUP BY \"desk_account_id\", \"method\"")
-        .arg(dayClause());
+        .arg(clauseOfDay());
 }
 
 constexpr qint64 kEveryRow = std::numeric_limits<qint64>::max();
@@ -408,7 +408,7 @@ void addTo(MethodFigures& total, const MethodFigures& part)
 
 DayFigures figuresUpTo(Connection& connection, const QDate& day, qint64 lastPaymentId, qint64 lastRefundId)
 {
-    const QVariantList range = dayValues(connection.dialect(), day);
+    const QVariantList range = valuesOfDay(connection.dialect(), day);
     QMap<qint64, AccountFigures> recorded;
     AccountFigures unrecorded;
     const auto accountOf = [&](const QVariant& value) -> AccountFigures& {
@@ -674,6 +674,16 @@ Checked<StoredRefund> refundPayment(const NewRefund& refund)
 // --- the day close -------------------------------------------------------------
 
 namespace till {
+
+QString dayClause(const QString& alias)
+{
+    return clauseOfDay(alias);
+}
+
+QVariantList dayValues(const Dialect& dialect, const QDate& day)
+{
+    return valuesOfDay(dialect, day);
+}
 
 DayFigures dayFigures(Connection& connection, const QDate& day)
 {

@@ -308,12 +308,18 @@ struct ZReport {
 // The report of close number `zNumber`, or nothing when there is none.
 std::optional<ZReport> zReport(int zNumber);
 
-// The day's figures as they stand and the close in force, if any (for the
-// takings, which read them on their own connection).
+// For the takings, which read the day on a connection of their own: the
+// day's figures as they stand, the close in force if any, and the condition
+// (with its three values) of the payments and refunds that count on a day:
+// stored in its hours and not moved on, or moved on to it because their own
+// day was closed. `alias` qualifies the columns ("p" gives "p"."created_at").
 class Connection;
+struct Dialect;
 namespace till {
 DayFigures dayFigures(Connection& connection, const QDate& day);
 std::optional<DayClose> closeOf(Connection& connection, const QDate& day);
+QString dayClause(const QString& alias = {});
+QVariantList dayValues(const Dialect& dialect, const QDate& day);
 } // namespace till
 
 } // namespace salon::data

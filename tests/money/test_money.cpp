@@ -11,6 +11,7 @@
 #include "data/salon_db.h"
 #include "data/schema.h"
 #include "data/settings.h"
+#include "data/takings.h"
 #include "data/till.h"
 #include "tests/support/raw_db.h"
 
@@ -591,6 +592,48 @@ private slots:
         QCOMPARE(closed.value->differenceMinor, 0);
         QCOMPARE(zReport(1)->figures.cash.takenMinor, 2500); // what the first close counted
         QCOMPARE(zReport(2)->figures.cash.takenMinor, 4000);
+    }
+
+    // The takings list the day's refunds as lines of their own, add the day up
+    // by method beside the whole-unit totals they always had, say whether the
+    // day is closed and by whom, and list a payment after the close on the
+    // next day.
+    void takingsShowTheMoney()
+    {
+        RawDb(location())
+            .run(QStringLiteral("INSERT INTO \"users\" (\"id\", \"username\", \"role\") VALUES (?, "
+                                "'olga', 'owner')"),
+                 {kOwner});
+        Clock clock(at(kDay, 10));
+        const StoredPayment card = take(paymentOf({PaymentMethod::Card, 3800, 500, {}, 0, {}}));
+        take(paymentOf({PaymentMethod::Cash, 2500, 0, 3000, 0, {}}));
+        QVERIFY(refundPayment(refundOf(card.id, 800, QStringLiteral("uneven fade"))).ok());
+        clock.set(at(kDay, 19));
+        QVERIFY(closeDay(closing(kDay, 0, 1750)).ok());
+        clock.set(at(kDay, 19, 5));
+        take(paymentOf({PaymentMethod::Cash, 1000, 0, {}, 0, {}}));
+
+        const Takings day = takingsOf(kDay);
+        QCOMPARE(day.payments, 2);
+        QCOMPARE(day.takings, 38 + 25); // whole units, tips and refunds apart: as ever
+        QCOMPARE(day.paymentList.at(1).method, PaymentMethod::Cash);
+        QCOMPARE(day.paymentList.at(1).changeMinor, std::optional<qint64>(500));
+        QCOMPARE(day.money.card.tipsMinor, 500);
+        QCOMPARE(day.money.netMinor(), 3800 + 500 + 2500 - 800);
+        QCOMPARE(day.refundList.size(), 1);
+        QCOMPARE(day.refundList.at(0).amountMinor, -800);
+        QCOMPARE(day.refundList.at(0).paymentId, card.id);
+        QCOMPARE(day.refundList.at(0).reason, QStringLiteral("uneven fade"));
+        QCOMPARE(day.refundList.at(0).refundedBy, std::optional<QString>(QStringLiteral("olga")));
+        QVERIFY(day.closed);
+        QCOMPARE(day.closed->zNumber, 1);
+        QCOMPARE(day.closed->closedByName, QStringLiteral("olga"));
+
+        const Takings next = takingsOf(kDay.addDays(1));
+        QCOMPARE(next.payments, 1);
+        QVERIFY(next.paymentList.at(0).afterClose);
+        QCOMPARE(next.money.cash.takenMinor, 1000);
+        QVERIFY(!next.closed);
     }
 
     // --- the schema step ----------------------------------------------------------
