@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
@@ -433,15 +434,22 @@ private slots:
     }
 
     // Two desks refunding one payment at the same moment: the database lets
-    // one through and refuses the other, so the refunds never exceed it.
+    // one through and refuses the other, so the refunds never exceed it. The
+    // test holds the refunds back until both have started (SQLite: the one
+    // write lock; PostgreSQL: no refund may be added, but the payment and its
+    // refunds may be read), then lets them go together.
     void twoRefundsAtOnce()
     {
         Clock clock(at(kDay, 10));
         const StoredPayment paid = take(paymentOf({PaymentMethod::Cash, 5000, 0, {}, 0, {}}));
-        for (int round = 0; round < 5; ++round) {
+        std::atomic<int> made{0};
+        std::atomic<int> failed{0};
+        {
+            const RawDb holder(location());
+            holder.run(postgres() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+            if (postgres())
+                holder.run(QStringLiteral("LOCK TABLE \"Refund\" IN EXCLUSIVE MODE"));
             std::latch start(2);
-            std::atomic<int> made{0};
-            std::atomic<int> failed{0};
             const auto desk = [&] {
                 start.arrive_and_wait();
                 try {
@@ -451,13 +459,13 @@ private slots:
                     ++failed;
                 }
             };
-            {
-                std::jthread a(desk);
-                std::jthread b(desk);
-            }
-            QCOMPARE(failed.load(), 0);
-            QCOMPARE(made.load(), round == 0 ? 1 : 0);
+            std::jthread a(desk);
+            std::jthread b(desk);
+            QThread::msleep(700);
+            holder.run(QStringLiteral("COMMIT"));
         }
+        QCOMPARE(failed.load(), 0);
+        QCOMPARE(made.load(), 1);
         QCOMPARE(value(QStringLiteral("SELECT CAST(SUM(\"amount_minor\") AS BIGINT) FROM \"Refund\"")).toLongLong(),
                  -3000);
         QCOMPARE(refundableOf(paid.id)->leftMinor, 2000);
