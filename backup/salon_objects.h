@@ -30,6 +30,11 @@ inline const QList<OwnObject> kOwnPostgresObjects{
     {"FUNCTION", "audit_append_only()"},
     {"TRIGGER", "audit audit_no_change"},
     {"TRIGGER", "audit audit_no_truncate"},
+    // Version 6: btree_gist gives the rule that a barber is in one place at a
+    // time (an exclusion constraint, which is no key of its own) its "=".
+    {"EXTENSION", "btree_gist"},
+    {"COMMENT", "EXTENSION btree_gist"},
+    {"CONSTRAINT", "Booking Booking_one_place_at_a_time"},
 };
 
 // What this release's schema makes, read from a SQLite database it has just

@@ -110,7 +110,10 @@ void refuseNewerVersion(int version)
 // highest id change with every change; accounts also change in place (a new
 // password or recovery code), so their rows are read whole (a salon has a
 // handful). Independent of file times, which a checkpoint changes without a
-// change of data.
+// change of data. From the appointment book's schema step on (version 6), a
+// booking also changes in place (its status, time or barber), and every such
+// change adds a row to "booking_changes"; the barbers and their hours are
+// read whole.
 
 using RowsFn = std::function<QList<QStringList>(const QString& sql)>;
 
@@ -130,7 +133,13 @@ QString fingerprintOf(const RowsFn& rows)
     add(rows(QStringLiteral("SELECT COUNT(*), MAX(\"id\") FROM \"Booking\"")));
     add(rows(QStringLiteral("SELECT COUNT(*), MAX(\"id\") FROM \"Payment\"")));
     add(rows(QStringLiteral("SELECT * FROM \"users\" ORDER BY \"id\"")));
-    add(rows(QStringLiteral("SELECT MAX(\"version\") FROM \"schema_version\"")));
+    const QList<QStringList> version = rows(QStringLiteral("SELECT MAX(\"version\") FROM \"schema_version\""));
+    add(version);
+    if (version.value(0).value(0).toInt() >= 6) {
+        add(rows(QStringLiteral("SELECT COUNT(*), MAX(\"id\") FROM \"booking_changes\"")));
+        add(rows(QStringLiteral("SELECT * FROM \"barbers\" ORDER BY \"id\"")));
+        add(rows(QStringLiteral("SELECT * FROM \"barber_hours\" ORDER BY \"barber_id\", \"weekday\"")));
+    }
     return QString::fromLatin1(hash.result().toHex());
 }
 

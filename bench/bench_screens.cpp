@@ -3,6 +3,8 @@
 //     first time in the process (cold) and again after Unload (warm, median);
 //   - the busiest screen's re-layout when its window is resized, to the
 //     frame at the new size (warm, median);
+//   - the day sheet (Form16) shows a busy day: 8 barbers with 36 bookings
+//     each, stored before the first screen is shown;
 //   - a click on "LOGIN" with a known account to the home screen's request to
 //     show (QEvent::Show of Form2's window), password check included.
 // With --visit-all it only shows every screen once and ends at once, so a
@@ -10,6 +12,7 @@
 
 #include "bench/bench_common.h"
 #include "bench/first_paint.h"
+#include "data/book.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
 #include "runtime/message_box.h"
@@ -27,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +97,36 @@ void unload(Screen& screen)
 }
 
 // LOGIN with a stored account until Form2's window receives its Show event.
+// Today's sheet as a busy salon has it: 8 barbers working 08:00-20:00, each
+// booked back to back with 36 twenty-minute shaves.
+void bookABusyDay()
+{
+    const QDate today = QDate::currentDate();
+    data::setBookClock([today] { return QDateTime(today, QTime(7, 0)); });
+    data::WeekHours hours = data::salonHours();
+    for (data::DayHours& day : hours)
+        day.open = {8 * 60, 20 * 60};
+    for (int b = 1; b <= 8; ++b) {
+        const qint64 barber = data::addBarber(QStringLiteral("Barber %1").arg(b)).id;
+        data::setBarberHours(barber, hours);
+        for (int k = 0; k < 36; ++k) {
+            const data::BookOutcome booked = data::book({.name = QStringLiteral("Customer %1-%2").arg(b).arg(k),
+                                                         .service = QStringLiteral("Shaving"),
+                                                         .age = 30,
+                                                         .contact = QStringLiteral("1"),
+                                                         .day = today,
+                                                         .start = 8 * 60 + k * 20,
+                                                         .barberId = barber},
+                                                        std::nullopt);
+            if (!booked.ok()) {
+                std::fprintf(stderr, "bench_screens: %s\n", qPrintable(booked.message));
+                std::exit(1);
+            }
+        }
+    }
+    data::setBookClock({});
+}
+
 double loginToHome(const QString& user, const QString& password)
 {
     Form3& login = form<Form3>();
@@ -170,6 +204,8 @@ int main(int argc, char* argv[])
             return !e.rowName().startsWith(QString::fromStdString(only));
         });
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (std::any_of(screens.begin(), screens.end(), [](const catalogue::Entry& e) { return e.form == u"Form16"; }))
+        bookABusyDay();
     std::vector<double> cold;
     for (const catalogue::Entry& screen : screens) {
         Screen& instance = screen.instance();

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QSet>
 
 namespace salon::cli {
 
@@ -33,10 +34,14 @@ void addOptions(QCommandLineParser& parser, const Registry& registry)
     parser.addOption(databaseOption());
     QStringList names;
     QStringList descriptions;
+    QSet<QString> added; // an option two commands take (--csv) is added once
     for (const std::unique_ptr<Command>& command : registry.commands()) {
         parser.addOption(command->option());
-        for (const QCommandLineOption& own : command->ownOptions())
-            parser.addOption(own);
+        for (const QCommandLineOption& own : command->ownOptions()) {
+            if (!added.contains(own.names().constFirst()))
+                parser.addOption(own);
+            added.insert(own.names().constFirst());
+        }
         // Commands that take the same kind of argument (a DAY) share its name.
         if (const std::optional<Positional> positional = command->positional()) {
             if (!names.contains(positional->name))
@@ -101,9 +106,16 @@ std::variant<Invocation, UsageError> parse(const QStringList& arguments, const R
                     : invocation.arguments.positional.isEmpty()
                         ? QString()
                         : QStringLiteral("Unexpected argument: %1").arg(invocation.arguments.positional.last());
+    // The options of the command asked for are its own, whichever other
+    // command takes them too.
+    Arguments others = invocation.arguments;
+    if (invocation.command) {
+        for (const QCommandLineOption& own : invocation.command->ownOptions())
+            others.given.remove(own.names().constFirst());
+    }
     for (const std::unique_ptr<Command>& command : registry.commands()) {
         if (wrong.isEmpty() && command.get() != invocation.command)
-            wrong = command->checkAbsent(invocation.arguments);
+            wrong = command->checkAbsent(others);
     }
     if (!wrong.isEmpty())
         return UsageError{wrong};

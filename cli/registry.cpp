@@ -9,6 +9,7 @@ std::unique_ptr<Command> makeListBackupsCommand();
 std::unique_ptr<Command> makeRestoreCommand();
 std::unique_ptr<Command> makeRecoveryCodeCommand();
 std::unique_ptr<Command> makeTakingsCommand();
+std::unique_ptr<Command> makeDayCommand();
 std::unique_ptr<Command> makeImportCommand();
 std::unique_ptr<Command> makeMakeOwnerCommand();
 std::unique_ptr<Command> makeAccountsCommand();
@@ -18,7 +19,7 @@ Registry::Registry()
 {
     for (auto make :
          {makeBackupCommand, makeListBackupsCommand, makeRestoreCommand, makeRecoveryCodeCommand, makeTakingsCommand,
-          makeImportCommand, makeMakeOwnerCommand, makeAccountsCommand, makeAuditCommand})
+          makeDayCommand, makeImportCommand, makeMakeOwnerCommand, makeAccountsCommand, makeAuditCommand})
         m_commands.push_back(make());
 }
 

@@ -29,7 +29,8 @@ public:
     QList<QCommandLineOption> ownOptions() const override
     {
         return {{kCsv,
-                 QStringLiteral("With --takings: write the day's payments as CSV to this file instead of printing."),
+                 QStringLiteral("With --takings: write the day's payments as CSV to this file instead of printing. "
+                                "With --day: write the day's bookings so."),
                  QStringLiteral("file")},
                 {kPdf, QStringLiteral("With --takings: write the report as PDF to this file instead of printing."),
                  QStringLiteral("file")}};

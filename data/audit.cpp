@@ -69,6 +69,8 @@ QString name(Event event)
         return QStringLiteral("takings saved");
     case Event::BookingsCancelled:
         return QStringLiteral("bookings cancelled");
+    case Event::ClashOverridden:
+        return QStringLiteral("clash overridden");
     case Event::Backup:
         return QStringLiteral("backup");
     case Event::Restore:

@@ -35,6 +35,7 @@ enum class Event {
     TakingsPrinted,
     TakingsSaved,
     BookingsCancelled,
+    ClashOverridden, // the owner booked a barber over another booking
     Backup,
     Restore,
     Import,

@@ -325,7 +325,7 @@ void Connection::fail(const QSqlError& error)
         m_opening ? QStringLiteral("Cannot open the salon database") : QStringLiteral("Cannot use the salon database"),
         m_location, error, m_opening ? errnum::CannotConnect : errnum::StatementFailed);
     throw DatabaseError(failure.number(), failure.description(),
-                        m_dialect->uniqueViolationCodes.contains(error.nativeErrorCode()));
+                        m_dialect->uniqueViolationCodes.contains(error.nativeErrorCode()), error.nativeErrorCode());
 }
 
 WriteTransaction::WriteTransaction(Connection& connection)

@@ -12,11 +12,12 @@ namespace salon::data {
 // it, and nothing else is ever reported to the user as a database failure.
 class DatabaseError : public std::runtime_error {
 public:
-    DatabaseError(int number, const QString& description, bool uniqueViolation = false)
+    DatabaseError(int number, const QString& description, bool uniqueViolation = false, const QString& nativeCode = {})
         : std::runtime_error(description.toStdString())
         , m_number(number)
         , m_description(description)
         , m_uniqueViolation(uniqueViolation)
+        , m_nativeCode(nativeCode)
     {
     }
 
@@ -27,11 +28,15 @@ public:
     const QString& description() const { return m_description; }
     // A UNIQUE index refused the row (e.g. a user name that is taken).
     bool isUniqueViolation() const { return m_uniqueViolation; }
+    // The driver's code as it gave it (e.g. SQLSTATE "23P01", which number()
+    // cannot hold); empty when the failure came from no statement.
+    const QString& nativeCode() const { return m_nativeCode; }
 
 private:
     int m_number;
     QString m_description;
     bool m_uniqueViolation;
+    QString m_nativeCode;
 };
 
 // Numbers of the failures for which the driver gives no numeric code.

@@ -278,6 +278,132 @@ const SchemaStep kSteps[] = {
                                "\"value\" TEXT NOT NULL)"),
             },
     },
+    // Version 6: the appointment book.
+    //
+    // A booking becomes an appointment: its local day ("day"), its start and end
+    // in minutes after that day's midnight ("start_min", "end_min"), its barber
+    // ("barber_id"), its status ('booked', 'arrived', 'done', 'no-show' or
+    // 'cancelled') and whether the owner booked it over a clash ("overbooked").
+    // Every change of a booking adds a row to "booking_changes" (the booking as
+    // the change left it, when and by which desk account); "last_change" points at
+    // the newest, so that the day sheet can tell cheaply that another desk
+    // changed its day (book.h). The barbers are "barbers" (never deleted, made
+    // inactive) with their hours in "barber_hours", a row per weekday (1 Monday
+    // to 7 Sunday; no start: a day off) with at most one break.
+    //
+    // Bookings stored before have no time (NULL "day", "start_min", "end_min")
+    // and the status 'booked'; they are records found by name, on no day's sheet.
+    //
+    // No barber is in two places at once. On PostgreSQL the database itself
+    // refuses it: an exclusion constraint over the barber, the day and the time
+    // range (btree_gist, a trusted extension shipped with the server, gives GiST
+    // its "=" on the barber and the day) for the bookings that hold their slot
+    // and were not booked over a clash by the owner. On SQLite every write takes
+    // the database's one write lock up front (BEGIN IMMEDIATE), so the check the
+    // book makes before it stores a booking cannot be overtaken by another desk.
+    {
+        .version = 6,
+        .sqlite =
+            {
+                QStringLiteral("CREATE TABLE IF NOT EXISTS \"barbers\" ("
+                               "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "\"name\" TEXT NOT NULL, "
+                               "\"name_key\" TEXT NOT NULL, "
+                               "\"active\" INTEGER NOT NULL DEFAULT 1 CHECK (\"active\" IN (0, 1)), "
+                               "\"revision\" INTEGER NOT NULL DEFAULT 0)"),
+                QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"barbers_name_key\" ON \"barbers\" (\"name_key\")"),
+                QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS \"barber_hours\" ("
+                    "\"barber_id\" INTEGER NOT NULL REFERENCES \"barbers\" (\"id\"), "
+                    "\"weekday\" INTEGER NOT NULL CHECK (\"weekday\" BETWEEN 1 AND 7), "
+                    "\"start_min\" INTEGER, \"end_min\" INTEGER, \"break_start\" INTEGER, \"break_end\" INTEGER, "
+                    "PRIMARY KEY (\"barber_id\", \"weekday\"), "
+                    "CHECK ((\"start_min\" IS NULL AND \"end_min\" IS NULL AND \"break_start\" IS NULL) OR "
+                    "(\"start_min\" IS NOT NULL AND \"end_min\" IS NOT NULL AND \"start_min\" >= 0 AND "
+                    "\"end_min\" > \"start_min\" AND \"end_min\" <= 1440)), "
+                    "CHECK ((\"break_start\" IS NULL AND \"break_end\" IS NULL) OR "
+                    "(\"break_start\" IS NOT NULL AND \"break_end\" IS NOT NULL AND \"break_start\" >= \"start_min\" "
+                    "AND \"break_end\" > \"break_start\" AND \"break_end\" <= \"end_min\")))"),
+                QStringLiteral("ALTER TABLE \"Booking\" ADD COLUMN \"day\" TEXT CHECK (\"day\" IS date(\"day\"))"),
+                QStringLiteral("ALTER TABLE \"Booking\" ADD COLUMN \"start_min\" INTEGER"),
+                QStringLiteral("ALTER TABLE \"Booking\" ADD COLUMN \"end_min\" INTEGER CHECK ("
+                               "(\"day\" IS NULL AND \"start_min\" IS NULL AND \"end_min\" IS NULL) OR "
+                               "(\"day\" IS NOT NULL AND \"start_min\" IS NOT NULL AND \"end_min\" IS NOT NULL AND "
+                               "\"start_min\" >= 0 AND \"end_min\" > \"start_min\" AND \"end_min\" <= 1440))"),
+                QStringLiteral(
+                    "ALTER TABLE \"Booking\" ADD COLUMN \"barber_id\" INTEGER REFERENCES \"barbers\" (\"id\")"),
+                QStringLiteral("ALTER TABLE \"Booking\" ADD COLUMN \"status\" TEXT NOT NULL DEFAULT 'booked' "
+                               "CHECK (\"status\" IN ('booked', 'arrived', 'done', 'no-show', 'cancelled'))"),
+                QStringLiteral("ALTER TABLE \"Booking\" ADD COLUMN \"overbooked\" INTEGER NOT NULL DEFAULT 0 "
+                               "CHECK (\"overbooked\" IN (0, 1))"),
+                QStringLiteral("ALTER TABLE \"Booking\" ADD COLUMN \"last_change\" INTEGER"),
+                QStringLiteral("CREATE INDEX IF NOT EXISTS \"Booking_day\" ON \"Booking\" (\"day\", \"barber_id\", "
+                               "\"start_min\")"),
+                QStringLiteral("CREATE TABLE IF NOT EXISTS \"booking_changes\" ("
+                               "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "\"booking_id\" INTEGER NOT NULL, "
+                               "\"at\" TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')), "
+                               "\"desk_account_id\" INTEGER, "
+                               "\"status\" TEXT NOT NULL, "
+                               "\"day\" TEXT, \"start_min\" INTEGER, \"end_min\" INTEGER, \"barber_id\" INTEGER, "
+                               "\"overbooked\" INTEGER NOT NULL DEFAULT 0)"),
+                QStringLiteral("CREATE INDEX IF NOT EXISTS \"booking_changes_booking_id\" ON \"booking_changes\" "
+                               "(\"booking_id\")"),
+            },
+        .postgres =
+            {
+                QStringLiteral("CREATE EXTENSION IF NOT EXISTS btree_gist"),
+                QStringLiteral("CREATE TABLE IF NOT EXISTS \"barbers\" ("
+                               "\"id\" BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+                               "\"name\" TEXT NOT NULL, "
+                               "\"name_key\" TEXT NOT NULL, "
+                               "\"active\" BOOLEAN NOT NULL DEFAULT TRUE, "
+                               "\"revision\" INTEGER NOT NULL DEFAULT 0)"),
+                QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS \"barbers_name_key\" ON \"barbers\" (\"name_key\")"),
+                QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS \"barber_hours\" ("
+                    "\"barber_id\" BIGINT NOT NULL REFERENCES \"barbers\" (\"id\"), "
+                    "\"weekday\" SMALLINT NOT NULL CHECK (\"weekday\" BETWEEN 1 AND 7), "
+                    "\"start_min\" INTEGER, \"end_min\" INTEGER, \"break_start\" INTEGER, \"break_end\" INTEGER, "
+                    "PRIMARY KEY (\"barber_id\", \"weekday\"), "
+                    "CHECK ((\"start_min\" IS NULL AND \"end_min\" IS NULL AND \"break_start\" IS NULL) OR "
+                    "(\"start_min\" IS NOT NULL AND \"end_min\" IS NOT NULL AND \"start_min\" >= 0 AND "
+                    "\"end_min\" > \"start_min\" AND \"end_min\" <= 1440)), "
+                    "CHECK ((\"break_start\" IS NULL AND \"break_end\" IS NULL) OR "
+                    "(\"break_start\" IS NOT NULL AND \"break_end\" IS NOT NULL AND \"break_start\" >= \"start_min\" "
+                    "AND \"break_end\" > \"break_start\" AND \"break_end\" <= \"end_min\")))"),
+                QStringLiteral("ALTER TABLE \"Booking\" "
+                               "ADD COLUMN IF NOT EXISTS \"day\" DATE, "
+                               "ADD COLUMN IF NOT EXISTS \"start_min\" INTEGER, "
+                               "ADD COLUMN IF NOT EXISTS \"end_min\" INTEGER, "
+                               "ADD COLUMN IF NOT EXISTS \"barber_id\" BIGINT REFERENCES \"barbers\" (\"id\"), "
+                               "ADD COLUMN IF NOT EXISTS \"status\" TEXT NOT NULL DEFAULT 'booked', "
+                               "ADD COLUMN IF NOT EXISTS \"overbooked\" BOOLEAN NOT NULL DEFAULT FALSE, "
+                               "ADD COLUMN IF NOT EXISTS \"last_change\" BIGINT, "
+                               "ADD CONSTRAINT \"Booking_time\" CHECK ("
+                               "(\"day\" IS NULL AND \"start_min\" IS NULL AND \"end_min\" IS NULL) OR "
+                               "(\"day\" IS NOT NULL AND \"start_min\" IS NOT NULL AND \"end_min\" IS NOT NULL AND "
+                               "\"start_min\" >= 0 AND \"end_min\" > \"start_min\" AND \"end_min\" <= 1440)), "
+                               "ADD CONSTRAINT \"Booking_status\" "
+                               "CHECK (\"status\" IN ('booked', 'arrived', 'done', 'no-show', 'cancelled')), "
+                               "ADD CONSTRAINT \"Booking_one_place_at_a_time\" EXCLUDE USING gist ("
+                               "\"barber_id\" WITH =, \"day\" WITH =, int4range(\"start_min\", \"end_min\") WITH &&) "
+                               "WHERE (\"barber_id\" IS NOT NULL AND \"status\" IN ('booked', 'arrived', 'done') "
+                               "AND NOT \"overbooked\")"),
+                QStringLiteral("CREATE INDEX IF NOT EXISTS \"Booking_day\" ON \"Booking\" (\"day\", \"barber_id\", "
+                               "\"start_min\")"),
+                QStringLiteral("CREATE TABLE IF NOT EXISTS \"booking_changes\" ("
+                               "\"id\" BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+                               "\"booking_id\" BIGINT NOT NULL, "
+                               "\"at\" TIMESTAMPTZ NOT NULL DEFAULT now(), "
+                               "\"desk_account_id\" BIGINT, "
+                               "\"status\" TEXT NOT NULL, "
+                               "\"day\" DATE, \"start_min\" INTEGER, \"end_min\" INTEGER, \"barber_id\" BIGINT, "
+                               "\"overbooked\" BOOLEAN NOT NULL DEFAULT FALSE)"),
+                QStringLiteral("CREATE INDEX IF NOT EXISTS \"booking_changes_booking_id\" ON \"booking_changes\" "
+                               "(\"booking_id\")"),
+            },
+    },
 };
 
 // --- the C++ parts of the steps ----------------------------------------------

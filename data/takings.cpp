@@ -178,6 +178,9 @@ Takings takingsOf(const QDate& day)
     }
     takings.payments = static_cast<int>(takings.paymentList.size());
     takings.services = serviceLines(takings.paymentList);
+    BookTakings book = barberTakingsOf(day);
+    takings.barbers = std::move(book.barbers);
+    takings.noShows = std::move(book.noShows);
 
     return takings;
 }

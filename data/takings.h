@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/book.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -54,6 +56,10 @@ struct Takings {
     qint64 importedPayments = 0;       // payments brought from the old program: no day of their own
     QList<TakingsPayment> paymentList; // in the order they were stored
     QList<LeftOut> leftOut;            // amounts left out of the totals, in payment order
+    // From the appointment book: a line per barber (payments for his
+    // bookings, their amount) and the day's no-shows.
+    QList<BarberTakings> barbers;
+    QList<BookingDetails> noShows;
 };
 
 // The first and the last instant of a local day, in UTC: [start, end).

@@ -59,11 +59,23 @@ QStringList takingsNotes(const data::Takings& takings)
     return notes;
 }
 
+QStringList noShowLines(const data::Takings& takings)
+{
+    QStringList lines;
+    for (const data::BookingDetails& b : takings.noShows)
+        lines << QStringLiteral("%1 %2, %3%4")
+                     .arg(data::rangeText(b.time), b.name, b.service,
+                          b.barberId ? QStringLiteral(" with ") + b.barber : QString());
+    return lines;
+}
+
 QString takingsText(const data::Takings& takings, const QString& salonName, const QDateTime& made)
 {
     qsizetype width = QStringLiteral("Service").size();
     for (const data::ServiceLine& line : takings.services)
         width = std::max(width, serviceName(line).size());
+    for (const data::BarberTakings& line : takings.barbers)
+        width = std::max(width, line.barber.size());
     const auto row = [&](const QString& service, const QString& paid, const QString& amount) {
         return service.leftJustified(width + 2) + paid.rightJustified(6) + amount.rightJustified(12) + u'\n';
     };
@@ -75,11 +87,19 @@ QString takingsText(const data::Takings& takings, const QString& salonName, cons
     text += row(QStringLiteral("Service"), QStringLiteral("Paid"), QStringLiteral("Amount"));
     for (const data::ServiceLine& line : takings.services)
         text += row(serviceName(line), QString::number(line.payments), QString::number(line.amount));
+    if (!takings.barbers.isEmpty()) {
+        text += u'\n' + row(QStringLiteral("Barber"), QStringLiteral("Paid"), QStringLiteral("Amount"));
+        for (const data::BarberTakings& line : takings.barbers)
+            text += row(line.barber, QString::number(line.payments), QString::number(line.amount));
+    }
     text += u'\n';
     text += QStringLiteral("Payments: %1\n").arg(takings.payments);
     text += QStringLiteral("Takings: %1\n").arg(takings.takings);
     text += QStringLiteral("Bookings made: %1\n").arg(takings.bookings);
     text += QStringLiteral("Bookings without a payment: %1\n").arg(takings.bookingsWithoutPayment);
+    text += QStringLiteral("No-shows: %1\n").arg(takings.noShows.size());
+    for (const QString& line : noShowLines(takings))
+        text += QStringLiteral("  ") + line + u'\n';
     for (const QString& note : takingsNotes(takings))
         text += QStringLiteral("Note: ") + note + u'\n';
     return text;

@@ -28,8 +28,11 @@ QString dayTitle(const QDate& day);
 // figure may be off.
 QStringList takingsNotes(const data::Takings& takings);
 
-// The summary as plain text (the lines per service, the totals and the
-// notes), headed by the salon's name, the day and the time `made`.
+// The day's no-shows, one line each: "10:00–10:30 Sam, Haircut with Ali".
+QStringList noShowLines(const data::Takings& takings);
+
+// The summary as plain text (the lines per service, the lines per barber,
+// the totals, the no-shows and the notes), headed by the salon's name, the day and the time `made`.
 QString takingsText(const data::Takings& takings, const QString& salonName, const QDateTime& made);
 
 // The day's payments as CSV (RFC 4180, UTF-8, CRLF line ends) with a header

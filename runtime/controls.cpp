@@ -740,10 +740,30 @@ void Table::setRows(const QList<QStringList>& rows)
     setUpdatesEnabled(true);
 }
 
+void Table::setColumns(const QList<TableColumn>& columns)
+{
+    setColumnCount(static_cast<int>(columns.size()));
+    m_alignments.clear();
+    m_columnTwips.clear();
+    QStringList captions;
+    for (const TableColumn& column : columns) {
+        captions << column.caption;
+        m_alignments.append(column.alignment);
+        m_columnTwips.append(column.width);
+    }
+    setHorizontalHeaderLabels(captions);
+    fitColumns();
+}
+
 void Table::resizeEvent(QResizeEvent* event)
 {
     QTableWidget::resizeEvent(event);
-    if (m_designWidthTwips <= 0)
+    fitColumns();
+}
+
+void Table::fitColumns()
+{
+    if (m_designWidthTwips <= 0 || width() <= 0)
         return;
     const double scale = double(width()) / twipsToPixels(m_designWidthTwips);
     for (int c = 0; c < m_columnTwips.size(); ++c)

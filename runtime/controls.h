@@ -208,12 +208,17 @@ protected:
 // code. Rows are chosen whole; nothing can be edited. Tab moves on to the next
 // control; the arrow keys move between the rows. The column captions and the
 // rows' height follow the layout's scale, as the rows' text does.
+struct TableColumn;
+
 class Table : public QTableWidget, public ScaledDrawing {
     Q_OBJECT
 public:
     explicit Table(QWidget* parent);
     // Replaces every row; each row holds one text per column.
     void setRows(const QList<QStringList>& rows);
+    // Replaces the columns, for a table whose columns follow its data (a
+    // column per barber); their widths are in twips of the designed table.
+    void setColumns(const QList<TableColumn>& columns);
     // The text of a cell, empty when there is none.
     QString text(int row, int column) const;
     void setLayoutScale(qreal factor) override;
@@ -224,6 +229,9 @@ protected:
 
 private:
     friend class Form;
+    // The columns keep their designed share of the table's width.
+    void fitColumns();
+
     QList<Qt::Alignment> m_alignments;
     QList<int> m_columnTwips;
     int m_designWidthTwips = 0;

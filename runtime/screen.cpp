@@ -467,6 +467,18 @@ void Screen::onChange(DateChooser* chooser, std::function<void()> handler)
                      [handler = std::move(handler)] { runtime::runHandler(handler); });
 }
 
+void Screen::onChange(ComboBox* box, std::function<void()> handler)
+{
+    QObject::connect(box, &QComboBox::currentIndexChanged, box,
+                     [handler = std::move(handler)] { runtime::runHandler(handler); });
+}
+
+void Screen::onChange(Table* table, std::function<void()> handler)
+{
+    QObject::connect(table, &QTableWidget::itemSelectionChanged, table,
+                     [handler = std::move(handler)] { runtime::runHandler(handler); });
+}
+
 void Screen::pressOnEnter(std::initializer_list<QLineEdit*> boxes, QAbstractButton* button)
 {
     for (QLineEdit* box : boxes)

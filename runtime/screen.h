@@ -130,6 +130,11 @@ protected:
     void onTimer(QTimer* timer, std::function<void()> handler);
     // The Change event: the date chooser's day was changed by the user or by code.
     void onChange(DateChooser* chooser, std::function<void()> handler);
+    // The Change event of a list box: another entry was chosen, by the user or by code.
+    void onChange(ComboBox* box, std::function<void()> handler);
+    // The Change event of a table: another row was chosen, or none, by the
+    // user or by code.
+    void onChange(Table* table, std::function<void()> handler);
     // Enter in any of these boxes presses `button`, as a click would.
     static void pressOnEnter(std::initializer_list<QLineEdit*> boxes, QAbstractButton* button);
 

@@ -1,12 +1,15 @@
 #include "screens/catalogue.h"
 
 #include "data/accounts.h"
+#include "data/book.h"
 #include "data/salon_db.h"
 #include "screens/accounts/accounts_screen.h"
 #include "screens/accounts/audit_screen.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/reset_screen.h"
 #include "screens/accounts/signup_screen.h"
+#include "screens/book/barbers_screen.h"
+#include "screens/book/day_sheet_screen.h"
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/cancel_screen.h"
 #include "screens/bookings/payment_screen.h"
@@ -69,6 +72,8 @@ void resetTyped(Screen& reset)
 
 void bookingTyped(Screen& booking)
 {
+    for (const QString& barber : {QStringLiteral("Ali"), QStringLiteral("Ben")})
+        data::addBarber(barber);
     booking.Show();
     type(booking, "Text1", QStringLiteral("James Whitfield"));
     booking.comboBox("Combo1").setCurrentIndex(3);
@@ -138,6 +143,64 @@ void dayOfTakings(Screen& takings)
     takings.Show();
 }
 
+// A busy day on the sheet: four barbers, one with a lunch break, and
+// bookings in every status, one of them paid.
+void busyDay(Screen& sheet)
+{
+    const QDate today = QDate::currentDate();
+    // Booked as if at opening, so that none of them starts in the past.
+    data::setBookClock([today] { return QDateTime(today, QTime(8, 0)); });
+    QList<qint64> barbers;
+    for (const char* name : {"Ali", "Ben", "Carlos", "Dev"})
+        barbers << data::addBarber(QString::fromLatin1(name)).id;
+    data::WeekHours lunch = data::salonHours();
+    for (data::DayHours& day : lunch)
+        day.pause = data::TimeRange{13 * 60, 14 * 60};
+    data::setBarberHours(barbers.at(2), lunch);
+    struct Visit {
+        const char* customer;
+        const char* service;
+        int barber;
+        int start;
+        data::Status status;
+    };
+    static const Visit visits[] = {
+        {"James Whitfield", "Hair Spa", 0, 10 * 60, data::Status::Done},
+        {"Tomás Ferreira", "Haircut", 0, 11 * 60, data::Status::Arrived},
+        {"Daniel Okafor", "Combo(Haircut+spa+shave)", 1, 10 * 60 + 30, data::Status::Booked},
+        {"Rohan Patel", "Shaving", 2, 10 * 60, data::Status::NoShow},
+        {"Oliver Brennan", "Haircut", 2, 12 * 60, data::Status::Booked},
+        {"Marcus Lee", "Haircut", 3, 11 * 60 + 30, data::Status::Cancelled},
+        {"Sam Carter", "Hair Spa", 3, 14 * 60 + 15, data::Status::Booked},
+        {"Yusuf Demir", "Haircut", 1, 15 * 60, data::Status::Booked},
+    };
+    for (const Visit& visit : visits) {
+        const QString service = QString::fromUtf8(visit.service);
+        const data::BookOutcome stored = data::book({.name = QString::fromUtf8(visit.customer),
+                                                     .service = service,
+                                                     .age = 30,
+                                                     .contact = QStringLiteral("+44 7700 900123"),
+                                                     .day = today,
+                                                     .start = visit.start,
+                                                     .barberId = barbers.at(visit.barber)},
+                                                    std::nullopt);
+        if (visit.status != data::Status::Booked)
+            data::setStatus(stored.id, visit.status, std::nullopt);
+        if (visit.status == data::Status::Done)
+            data::addPayment(QStringLiteral("J WHITFIELD"), QStringLiteral("200"),
+                             QStringLiteral("4929 1234 5678 9012"), {stored.id, service, std::nullopt});
+    }
+    data::setBookClock({});
+    static_cast<Form16&>(sheet).showDay(today);
+    sheet.Show();
+    // Daniel's combo with Ben, still to come: every action is offered.
+    Table& grid = sheet.table("Table1");
+    for (int row = 0; row < grid.rowCount(); ++row) {
+        if (grid.item(row, 0)->text() == QStringLiteral("10:30"))
+            grid.setCurrentCell(row, 2);
+    }
+}
+
 // The owner, a desk account that has signed in, and one disabled.
 void makeThreeAccounts()
 {
@@ -164,6 +227,20 @@ void dayOfTrail(Screen& audit)
     audit.Show();
 }
 
+// Three barbers: Ali, who has a break on Wednesdays and is chosen, Ben, and
+// Carlos, who left.
+void threeBarbers(Screen& barbers)
+{
+    const qint64 ali = data::addBarber(QStringLiteral("Ali Hassan")).id;
+    data::WeekHours hours = data::salonHours();
+    hours[2].pause = data::TimeRange{13 * 60, 14 * 60};
+    data::setBarberHours(ali, hours);
+    data::addBarber(QStringLiteral("Ben Carter"));
+    data::setBarberActive(data::addBarber(QStringLiteral("Carlos Mendes")).id, false);
+    barbers.Show();
+    barbers.table("Table1").selectRow(0);
+}
+
 } // namespace
 
 // A new screen joins every check over all screens with one row here.
@@ -183,9 +260,11 @@ const std::vector<Entry>& screens()
         {"Form6", "service", "Service page", InformationPage, instanceOf<Form6>},
         {"Form7", "about", "About page", InformationPage, instanceOf<Form7>},
         {"Form8", "contact", "Contact page", InformationPage, instanceOf<Form8>},
+        {"Form16", "daysheet", "Day sheet", Maximised, instanceOf<Form16>, busyDay},
         {"Form13", "takings", "Takings screen", Maximised, instanceOf<Form13>, dayOfTakings},
         {"Form14", "accounts", "Accounts screen", Maximised, instanceOf<Form14>, threeAccounts},
         {"Form15", "audit", "Audit trail screen", Maximised, instanceOf<Form15>, dayOfTrail},
+        {"Form17", "barbers", "Barbers screen", Maximised, instanceOf<Form17>, threeBarbers},
     };
     return list;
 }

@@ -1,13 +1,22 @@
 #include "screens/bookings/booking_screen.h"
 
+#include "data/book.h"
+#include "data/error.h"
 #include "data/salon_db.h"
 #include "data/services.h"
 #include "runtime/message_box.h"
 #include "runtime/text.h"
+#include "screens/book/day_sheet_screen.h"
 #include "screens/bookings/payment_screen.h"
+#include "screens/common/book_change.h"
 #include "screens/common/desk_session.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
+
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <utility>
 
 namespace salon {
 namespace {
@@ -22,6 +31,20 @@ qint16 priceOf(const QString& service)
     return 0;
 }
 
+// The length of the service of this name; before one is chosen, the first
+// service's, so that the proposed barber is free for a haircut at least.
+int minutesOf(const QString& service)
+{
+    if (const auto found = data::serviceNamed(service))
+        return found->minutes;
+    return data::kServices[0].minutes;
+}
+
+constexpr int kQuarter = 15;
+constexpr int kLongestService =
+    std::max_element(data::kServices.begin(), data::kServices.end(),
+                     [](const auto& a, const auto& b) { return a.minutes < b.minutes; }) -> minutes;
+
 } // namespace
 
 Form11::Form11()
@@ -35,12 +58,35 @@ void Form11::build(Form& f)
     const FontSpec boxFont{"Calibri", 21.75};
     const FontSpec captionFont{"Calibri", 27.75, Regular, true};
 
+    // The barber's note says how to add one while the salon has none.
+    f.label({.name = "Label9",
+             .caption = QStringLiteral("No barbers yet: the salon's owner adds them with BARBERS on the home screen. "
+                                       "Until then a booking has no barber."),
+             .at = {15120, 9840, 7095, 495},
+             .font = {"Calibri", 11.25, Regular, true},
+             .transparent = true,
+             .tabIndex = 20});
     CommandButton* cancel = f.button({.name = "Command2",
                                       .caption = QStringLiteral("Cancel"),
-                                      .at = {19320, 7800, 2775, 735},
+                                      .at = {19320, 10440, 2775, 735},
                                       .font = buttonFont,
                                       .backColor = 0x00FFFFFF,
-                                      .tabIndex = 10});
+                                      .tabIndex = 13});
+    ComboBox* barber = f.comboBox({.name = "Combo3",
+                                   .at = {17880, 9240, 4095, 555},
+                                   .font = boxFont,
+                                   .tabIndex = 12,
+                                   .accessibleName = QStringLiteral("Barber")});
+    ComboBox* start = f.comboBox({.name = "Combo2",
+                                  .at = {17880, 8160, 4095, 555},
+                                  .font = boxFont,
+                                  .tabIndex = 11,
+                                  .accessibleName = QStringLiteral("Start time")});
+    DateChooser* day = f.dateChooser({.name = "DateChooser1",
+                                      .at = {17880, 7080, 4095, 555},
+                                      .font = boxFont,
+                                      .tabIndex = 10,
+                                      .accessibleName = QStringLiteral("Day")});
     TextBox* contact = f.textBox({.name = "Text3",
                                   .at = {17880, 6000, 4095, 495},
                                   .font = boxFont,
@@ -51,11 +97,11 @@ void Form11::build(Form& f)
                .font = boxFont,
                .tabIndex = 8,
                .accessibleName = QStringLiteral("Age")});
-    f.comboBox({.name = "Combo1",
-                .at = {18000, 3720, 3975, 660},
-                .font = boxFont,
-                .tabIndex = 7,
-                .accessibleName = QStringLiteral("Select Style")});
+    ComboBox* service = f.comboBox({.name = "Combo1",
+                                    .at = {18000, 3720, 3975, 660},
+                                    .font = boxFont,
+                                    .tabIndex = 7,
+                                    .accessibleName = QStringLiteral("Select Style")});
     f.textBox({.name = "Text1",
                .at = {17880, 2640, 4095, 495},
                .font = boxFont,
@@ -63,10 +109,28 @@ void Form11::build(Form& f)
                .accessibleName = QStringLiteral("Name")});
     CommandButton* next = f.button({.name = "Command1",
                                     .caption = QStringLiteral("Next"),
-                                    .at = {15600, 7800, 2775, 735},
+                                    .at = {15600, 10440, 2775, 735},
                                     .font = buttonFont,
                                     .backColor = 0x00FFFFFF,
                                     .tabIndex = 5});
+    f.label({.name = "Label8",
+             .caption = QStringLiteral("Barber"),
+             .at = {15120, 9120, 2655, 735},
+             .font = captionFont,
+             .transparent = true,
+             .tabIndex = 19});
+    f.label({.name = "Label7",
+             .caption = QStringLiteral("Start time"),
+             .at = {15000, 8040, 2775, 735},
+             .font = captionFont,
+             .transparent = true,
+             .tabIndex = 18});
+    f.label({.name = "Label3",
+             .caption = QStringLiteral("Day"),
+             .at = {15120, 6960, 2655, 735},
+             .font = captionFont,
+             .transparent = true,
+             .tabIndex = 17});
     f.label({.name = "Label5",
              .caption = QStringLiteral("Contact"),
              .at = {15000, 5880, 2295, 855},
@@ -98,16 +162,38 @@ void Form11::build(Form& f)
              .transparent = true,
              .tabIndex = 0});
     f.shape({.name = "Shape2",
-             .at = {14880, 960, 7455, 8295},
+             .at = {14880, 960, 7455, 10440},
              .kind = ShapeKind::RoundedRectangle,
              .borderColor = SysColor::WindowText});
     f.image({.name = "Image1", .picture = ":/assets/booking_background.jpg", .at = {0, -120, 22815, 12375}});
 
     onClick(next, [this] { Command1_Click(); });
     pressOnEnter({contact}, next);
+    // Another service, day or time: the barber stays while he is free for it.
+    for (ComboBox* box : {service, start})
+        onChange(box, [this] {
+            if (!m_proposing)
+                proposeBarber();
+        });
+    onChange(day, [this] {
+        if (!m_proposing)
+            proposeBarber();
+    });
+    Q_UNUSED(barber);
     // "Cancel" abandons the booking: nothing is stored, the screen closes (so
-    // the next booking starts with empty boxes) and the home screen opens.
-    onClick(cancel, [this] { switchTo<Form2>(*this); });
+    // the next booking starts with empty boxes) and the home screen opens, or
+    // the day sheet the slot was chosen on.
+    onClick(cancel, [this] {
+        if (m_fromSheet)
+            switchTo<Form16>(*this);
+        else
+            switchTo<Form2>(*this);
+    });
+}
+
+void Form11::proposeSlot(const QDate& day, int start, std::optional<qint64> barberId)
+{
+    m_slot = Slot{day, start, barberId};
 }
 
 // Fills the service list once per load, with no entry chosen.
@@ -117,6 +203,99 @@ void Form11::Load()
     for (const data::Service& s : data::kServices)
         services.addItem(QString::fromLatin1(s.name));
     services.setCurrentIndex(-1);
+    ComboBox& starts = comboBox("Combo2");
+    for (int minute = 0; minute < data::kMinutesPerDay; minute += kQuarter)
+        starts.addItem(data::clockText(minute), minute);
+    m_fromSheet = m_slot.has_value();
+    if (!m_slot) {
+        proposeNow();
+        return;
+    }
+    // The sheet's slot: its day and start, and the barber of its column even
+    // when he is free for less than a haircut (the service is not chosen
+    // yet; "Next" checks the whole length).
+    const Slot slot = *std::exchange(m_slot, std::nullopt);
+    m_proposing = true;
+    dateChooser("DateChooser1").setDate(slot.day);
+    comboBox("Combo2").setCurrentIndex(std::clamp(slot.start, 0, data::kMinutesPerDay - kQuarter) / kQuarter);
+    m_proposing = false;
+    proposeBarber();
+    if (slot.barberId) {
+        ComboBox& barbers = comboBox("Combo3");
+        const int index = barbers.findData(*slot.barberId);
+        if (index >= 0) {
+            m_proposing = true;
+            barbers.setCurrentIndex(index);
+            m_proposing = false;
+        }
+    }
+}
+
+void Form11::proposeNow()
+{
+    const QDateTime now = data::bookNow();
+    QDate day = now.date();
+    int start = data::nextQuarterHour(now.time());
+    // Late in the evening a booking from now could run past midnight, which
+    // no booking may: the proposal is the next day's opening instead.
+    if (start + kLongestService > data::kMinutesPerDay) {
+        day = day.addDays(1);
+        start = data::salonHours().at(day.dayOfWeek() - 1).open.start;
+    }
+    {
+        m_proposing = true;
+        dateChooser("DateChooser1").setDate(day);
+        comboBox("Combo2").setCurrentIndex(start / kQuarter);
+        m_proposing = false;
+    }
+    proposeBarber();
+}
+
+int Form11::chosenStart() const
+{
+    return std::max(0, comboBox("Combo2").currentIndex()) * kQuarter;
+}
+
+std::optional<qint64> Form11::chosenBarber() const
+{
+    const QVariant id = comboBox("Combo3").currentData();
+    if (!id.isValid())
+        return std::nullopt;
+    return id.toLongLong();
+}
+
+void Form11::proposeBarber()
+{
+    const QDate day = dateChooser("DateChooser1").date();
+    const int start = chosenStart();
+    const data::TimeRange time{start, std::min(start + minutesOf(comboBox("Combo1").text()), data::kMinutesPerDay)};
+    // A proposal is help, not work: when the database cannot be read, the
+    // barbers stay as they are, and "Next" reports the failure when it stores.
+    std::optional<data::DaySheet> sheet;
+    try {
+        sheet = data::daySheet(day);
+    } catch (const data::DatabaseError&) {
+        return;
+    }
+    const std::optional<qint64> was = chosenBarber();
+    ComboBox& barbers = comboBox("Combo3");
+    m_proposing = true;
+    barbers.clear();
+    for (const data::SheetBarber& barber : sheet->barbers) {
+        if (barber.active)
+            barbers.addItem(barber.name, barber.id);
+    }
+    const bool none = barbers.count() == 0;
+    if (none)
+        barbers.addItem(QStringLiteral("No barber"));
+    label("Label9").setVisible(none);
+    const QList<qint64> free = data::freeBarbers(*sheet, time);
+    std::optional<qint64> chosen = was && free.contains(*was) ? was : std::optional<qint64>();
+    if (!chosen && !free.isEmpty())
+        chosen = free.front();
+    const int index = chosen ? barbers.findData(*chosen) : -1;
+    barbers.setCurrentIndex(index >= 0 ? index : 0);
+    m_proposing = false;
 }
 
 // Anything typed in the boxes is not stored until "Next".
@@ -152,18 +331,36 @@ void Form11::Command1_Click()
         return;
     }
 
-    // Store the booking under the desk's user; a database failure is reported
-    // and keeps everything typed.
+    // Store the booking in the book under the desk's account; a refusal (a
+    // clash, a time outside the barber's hours, ...) and a database failure
+    // are reported and keep everything typed.
     const qint16 price = priceOf(service);
-    qint64 bookingId = 0;
-    if (!withDatabase([&] { bookingId = data::addBooking(name, service, *age, contact, desk::accountId()); }))
+    if (comboBox("Combo3").count() == 0)
+        proposeBarber(); // the barbers could not be read when the screen opened
+    data::Appointment appointment{.name = name,
+                                  .service = service,
+                                  .age = *age,
+                                  .contact = contact,
+                                  .day = dateChooser("DateChooser1").date(),
+                                  .start = chosenStart(),
+                                  .barberId = chosenBarber()};
+    const std::optional<data::BookOutcome> outcome = changeBook(
+        [&](bool overbook) {
+            appointment.overbook = overbook;
+            return data::book(appointment, desk::accountId());
+        },
+        QStringLiteral("Booking Not Possible"));
+    if (!outcome)
         return;
+    const qint64 bookingId = outcome->id;
     msgBox(QStringLiteral("Success"), MsgInformation, QStringLiteral("Record Saved"));
 
     // Clear the typed values; the chosen service stays shown.
     textBox("Text1").clear();
     textBox("Text2").clear();
     textBox("Text3").clear();
+    // The next booking starts from now again.
+    proposeNow();
 
     // Hand the price and the booking over, then show the payment screen above
     // this one.

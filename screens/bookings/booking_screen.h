@@ -2,14 +2,27 @@
 
 #include "runtime/screen.h"
 
+#include <QDate>
+
+#include <optional>
+
 namespace salon {
 
 // The booking screen: the customer's name, the service chosen from the price
-// list, the age and a contact. "Next" stores the booking and opens the payment
-// screen for the service's price on top of this one.
+// list, the age and a contact, and when and with whom: the day, the start
+// time on a quarter hour and the barber. It proposes now (today, the next
+// quarter hour, the first barber free for the whole length of the service),
+// so a walk-in needs nothing more typed. "Next" stores the booking in the
+// appointment book and opens the payment screen for the service's price on
+// top of this one.
 class Form11 : public Screen {
 public:
     Form11();
+
+    // The next time the screen opens it proposes this slot instead of now:
+    // the day sheet's empty slot, and its barber (none in the column of
+    // bookings without one). "Cancel" then goes back to the sheet.
+    void proposeSlot(const QDate& day, int start, std::optional<qint64> barberId);
 
 protected:
     void build(Form& form) override;
@@ -18,6 +31,25 @@ protected:
 
 private:
     void Command1_Click();
+    // Proposes today and the next quarter hour, then a barber.
+    void proposeNow();
+    // Fills the barber list for the chosen day and keeps the chosen barber
+    // while he is free for the chosen time and service; else proposes the
+    // first who is.
+    void proposeBarber();
+    int chosenStart() const;
+    std::optional<qint64> chosenBarber() const;
+
+    bool m_proposing = false; // the proposal sets the controls: no re-proposal
+
+    // The slot chosen on the day sheet, until the screen opens with it.
+    struct Slot {
+        QDate day;
+        int start = 0;
+        std::optional<qint64> barberId;
+    };
+    std::optional<Slot> m_slot;
+    bool m_fromSheet = false; // opened for a slot of the sheet
 };
 
 } // namespace salon

@@ -1,10 +1,13 @@
 #include "screens/bookings/cancel_screen.h"
 
+#include "data/book.h"
 #include "data/salon_db.h"
 #include "runtime/message_box.h"
 #include "screens/common/desk_session.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
+
+#include <QLocale>
 
 namespace salon {
 
@@ -53,8 +56,26 @@ void Form10::build(Form& f)
     onClick(home, [this] { switchTo<Form2>(*this); });
 }
 
-// Delete: counts the bookings under the name exactly as typed, asks before it
-// deletes them, then deletes exactly those it counted.
+namespace {
+
+// The bookings a cancellation counts, one line each: "Sat 15 Jun 2030
+// 10:00–10:30, Haircut with Ali".
+QString bookingLines(const QList<data::BookingDetails>& bookings)
+{
+    QStringList lines;
+    for (const data::BookingDetails& b : bookings)
+        lines << QStringLiteral("%1 %2, %3%4")
+                     .arg(QLocale::c().toString(b.day, QStringLiteral("ddd d MMM yyyy")), data::rangeText(b.time),
+                          b.service, b.barberId ? QStringLiteral(" with ") + b.barber : QString());
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+// Cancel: counts the customer's upcoming bookings, says how many and when and
+// asks, then cancels exactly those it counted. Past, arrived, done and paid
+// visits, and bookings from before the book kept times, stay as they are; a
+// cancelled booking stays too, marked so.
 void Form10::Command1_Click()
 {
     TextBox& nameBox = textBox("Text1");
@@ -64,23 +85,27 @@ void Form10::Command1_Click()
         return;
     }
 
-    // 1. What would go; a database failure keeps the name for another try.
-    QList<qint64> ids;
-    if (!withDatabase([&] { ids = data::bookingIds(name); }))
+    // 1. What would be cancelled; a database failure keeps the name for another try.
+    QList<data::BookingDetails> upcoming;
+    if (!withDatabase([&] { upcoming = data::upcomingBookings(name); }))
         return;
-    if (ids.isEmpty()) {
-        // Nothing to delete: the name stays so that a typing mistake can be mended.
-        msgBox(QStringLiteral("No data found for customer  ") + name, MsgPlain);
+    if (upcoming.isEmpty()) {
+        // Nothing to cancel: the name stays so that a typing mistake can be mended.
+        msgBox(QStringLiteral("No upcoming booking for customer  ") + name, MsgPlain);
         return;
     }
 
-    // 2. Ask first; No deletes nothing and keeps the name.
-    const QString question = QStringLiteral("Delete %1 booking(s) for %2?").arg(QString::number(ids.size()), name);
+    // 2. Ask first; No cancels nothing and keeps the name.
+    const QString question = QStringLiteral("Cancel %1 upcoming booking(s) for %2?\n%3")
+                                 .arg(QString::number(upcoming.size()), name, bookingLines(upcoming));
     if (!askYesNo(question, QStringLiteral("Cancel Booking")))
         return;
 
     // 3. Exactly the bookings counted: one another desk added meanwhile stays.
-    if (!withDatabase([&] { data::deleteBookings(name, ids, desk::accountId()); }))
+    QList<qint64> ids;
+    for (const data::BookingDetails& b : upcoming)
+        ids << b.id;
+    if (!withDatabase([&] { data::cancelBookings(name, ids, desk::accountId()); }))
         return;
     msgBox(QStringLiteral("success"), MsgPlain);
     nameBox.setText(QString()); // only once the message has been dismissed

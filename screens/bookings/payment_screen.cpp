@@ -22,6 +22,13 @@ void Form12::setBooking(qint64 id, const QString& service)
 {
     m_bookingId = id;
     m_service = service;
+    m_backToSheet = false;
+}
+
+void Form12::setBookingFromSheet(qint64 id, const QString& service)
+{
+    setBooking(id, service);
+    m_backToSheet = true;
 }
 
 void Form12::build(Form& f)
@@ -108,7 +115,8 @@ void Form12::Command3_Click()
     closeOnly(*this);
 }
 
-// PAY: stores the payment for the amount shown, then returns to the home screen.
+// PAY: stores the payment for the amount shown, then returns to the home
+// screen, or to the day sheet it was opened from.
 void Form12::Command4_Click()
 {
     // Read every value first, exactly as typed.
@@ -129,7 +137,10 @@ void Form12::Command4_Click()
         return;
     msgBox(QStringLiteral("Success"), MsgPlain, QStringLiteral("Booking Saved"));
 
-    switchTo<Form2>(*this);
+    if (m_backToSheet)
+        closeOnly(*this);
+    else
+        switchTo<Form2>(*this);
 }
 
 } // namespace salon

@@ -15,7 +15,11 @@ public:
     // Stores the amount to charge; the screen shows it the next time it loads.
     void setprice(qint16 value);
     // The booking the payment will be for: its id and its service's name.
+    // After "PAY" the home screen opens.
     void setBooking(qint64 id, const QString& service);
+    // As setBooking, for a payment taken over the day sheet: after "PAY" the
+    // payment screen only closes, and the sheet beneath shows again.
+    void setBookingFromSheet(qint64 id, const QString& service);
 
 protected:
     void build(Form& form) override;
@@ -30,6 +34,7 @@ private:
     qint16 price = 0;
     std::optional<qint64> m_bookingId;
     QString m_service;
+    bool m_backToSheet = false;
 };
 
 } // namespace salon

@@ -1,9 +1,12 @@
 #include "screens/bookings/search_screen.h"
 
+#include "data/book.h"
 #include "data/error.h"
 #include "data/salon_db.h"
 #include "runtime/message_box.h"
 #include "screens/shell/home_screen.h"
+
+#include <QLocale>
 
 namespace salon {
 
@@ -60,12 +63,12 @@ void Form9::build(Form& f)
     // The values lie in front of the captions, whose opaque boxes reach under them.
     valueLabel("Label13", {2160, 1440, 1575, 255}, 11); // Name
     valueLabel("Label14", {1920, 2280, 1695, 255}, 12); // Style
-    valueLabel("Label15", {1920, 3000, 1575, 255}, 13); // never written
-    valueLabel("Label16", {2040, 3720, 1575, 255}, 14); // never written
+    valueLabel("Label15", {1920, 3000, 1575, 255}, 13); // the day
+    valueLabel("Label16", {2040, 3720, 1575, 255}, 14); // the barber
     valueLabel("Label17", {5280, 1440, 1455, 255}, 15); // Age
     valueLabel("Label18", {4920, 2280, 1575, 255}, 16); // Contact, beside "Amount"
-    valueLabel("Label19", {4920, 3000, 1575, 255}, 17); // never written
-    valueLabel("Label20", {5160, 3720, 1575, 255}, 18); // never written
+    valueLabel("Label19", {4920, 3000, 1575, 255}, 17); // the time
+    valueLabel("Label20", {5160, 3720, 1335, 255}, 18); // the status
     card.label({.name = "Label21",
                 .caption = QStringLiteral("Belmarro"),
                 .at = {1920, 120, 3135, 615},
@@ -91,6 +94,12 @@ void Form9::build(Form& f)
                 .at = {360, 2280, 975, 255},
                 .font = caption,
                 .tabIndex = 10});
+    // When and with whom, from the appointment book.
+    card.label({.name = "Label2", .caption = QStringLiteral("Day"), .at = {360, 3000, 975, 255}, .font = caption});
+    card.label({.name = "Label6", .caption = QStringLiteral("Time"), .at = {3840, 3000, 975, 255}, .font = caption});
+    card.label({.name = "Label9", .caption = QStringLiteral("Barber"), .at = {360, 3720, 1215, 255}, .font = caption});
+    card.label(
+        {.name = "Label10", .caption = QStringLiteral("Status"), .at = {3840, 3720, 1215, 255}, .font = caption});
 
     f.image({.name = "Image1", .picture = ":/assets/search_background.jpg", .at = {0, 120, 22815, 12375}});
 
@@ -99,13 +108,15 @@ void Form9::build(Form& f)
     onClick(home, [this] { switchTo<Form2>(*this); });
 }
 
-// Search: shows the first booking under the name exactly as typed.
+// Search: shows the customer's next booking, else the latest, with its day,
+// time, barber and status (a booking stored before the book kept times has
+// none of them).
 void Form9::Command1_Click()
 {
     const QString name = textBox("Text1").text();
-    std::optional<data::Booking> booking;
+    std::optional<data::BookingDetails> booking;
     try {
-        booking = data::findFirstBooking(name);
+        booking = data::nextOrLatestBooking(name);
     } catch (const data::DatabaseError& error) {
         msgBox(QStringLiteral("An error occurred: ") + error.description(), MsgPlain);
         return;
@@ -115,10 +126,15 @@ void Form9::Command1_Click()
         return; // the labels keep the last booking shown
     }
     label("Label13").setText(booking->name);
-    label("Label14").setText(booking->style);
+    label("Label14").setText(booking->service);
     // An age the row holds no value for shows empty: the booking was still found.
     label("Label17").setText(booking->age ? QString::number(*booking->age) : QString());
     label("Label18").setText(booking->contact);
+    label("Label15").setText(booking->hasTime() ? QLocale::c().toString(booking->day, QStringLiteral("ddd d MMM yyyy"))
+                                                : QStringLiteral("no time kept"));
+    label("Label19").setText(booking->hasTime() ? data::rangeText(booking->time) : QString());
+    label("Label16").setText(booking->barberId ? booking->barber : QStringLiteral("no barber"));
+    label("Label20").setText(data::statusText(booking->status));
 }
 
 } // namespace salon

@@ -1,12 +1,15 @@
 #include "screens/shell/home_screen.h"
 
 #include "data/audit.h"
+#include "data/book.h"
 #include "screens/accounts/accounts_screen.h"
+#include "screens/book/barbers_screen.h"
 #include "screens/common/desk_session.h"
 #include "screens/common/owner_only.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/desk_guard.h"
 
+#include "screens/book/day_sheet_screen.h"
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/cancel_screen.h"
 #include "screens/bookings/search_screen.h"
@@ -41,18 +44,30 @@ void Form2::build(Form& f)
                                     .font = {"Calibri", 24, Bold, true},
                                     .backColor = 0x008080FF,
                                     .tabIndex = 2});
+    CommandButton* day = f.button({.name = "Command4",
+                                   .caption = QStringLiteral("DAY"),
+                                   .at = {3600, 8400, 3855, 1005},
+                                   .font = {"Calibri", 24, Bold, true},
+                                   .backColor = 0x008080FF,
+                                   .tabIndex = 12});
     CommandButton* takings = f.button({.name = "Command2",
                                        .caption = QStringLiteral("TAKINGS"),
-                                       .at = {3600, 8400, 3855, 1005},
+                                       .at = {3600, 9600, 3855, 1005},
                                        .font = {"Calibri", 24, Bold, true},
                                        .backColor = 0x008080FF,
                                        .tabIndex = 9});
     CommandButton* accounts = f.button({.name = "Command3",
                                         .caption = QStringLiteral("ACCOUNTS"),
-                                        .at = {3600, 9600, 3855, 1005},
+                                        .at = {3600, 10800, 3855, 1005},
                                         .font = {"Calibri", 24, Bold, true},
                                         .backColor = 0x008080FF,
                                         .tabIndex = 10});
+    CommandButton* barbers = f.button({.name = "Command5",
+                                       .caption = QStringLiteral("BARBERS"),
+                                       .at = {7680, 10800, 3855, 1005},
+                                       .font = {"Calibri", 24, Bold, true},
+                                       .backColor = 0x008080FF,
+                                       .tabIndex = 13});
     Label* signOutLink = headerLink("Label9", "Sign out", {21960, 360, 1155, 495}, 11);
     Label* service = headerLink("Label6", "Service", {13560, 360, 1215, 495}, 6);
     Label* about = headerLink("Label4", "About", {15720, 360, 1095, 495}, 5);
@@ -83,12 +98,22 @@ void Form2::build(Form& f)
 
     // "BOOK" closes the home screen and opens the booking screen.
     onClick(book, [this] { switchTo<Form11>(*this); });
+    // "DAY" closes the home screen and opens today's sheet.
+    onClick(day, [this] {
+        form<Form16>().showDay(data::bookNow().date());
+        switchTo<Form16>(*this);
+    });
     // "TAKINGS" opens the day's takings, for the owner only.
     onClick(takings, [this] { Command2_Click(); });
     // "ACCOUNTS" opens the accounts, for the owner only.
     onClick(accounts, [this] {
         if (requireOwner(data::Action::ManageAccounts))
             switchTo<Form14>(*this);
+    });
+    // "BARBERS" opens the barbers and their hours, for the owner only.
+    onClick(barbers, [this] {
+        if (requireOwner(data::Action::ManageBarbers))
+            switchTo<Form17>(*this);
     });
     // "Sign out": back to an empty login screen, nobody at the desk.
     onClick(signOutLink, [] { signOut(); });

@@ -4,8 +4,8 @@
 
 namespace salon {
 
-// The home screen: the application's menu, with the "BOOK", "TAKINGS" and
-// "ACCOUNTS" buttons and the header bar's links to the information pages and
+// The home screen: the application's menu, with the "BOOK", "DAY", "TAKINGS"
+// and "ACCOUNTS" buttons and the header bar's links to the information pages and
 // "Sign out".
 class Form2 : public Screen {
 public:

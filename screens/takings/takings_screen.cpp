@@ -209,13 +209,22 @@ void Form13::show(const std::optional<data::Takings>& takings)
     if (takings) {
         for (const data::ServiceLine& line : takings->services)
             services.append({reports::serviceName(line), QString::number(line.payments), QString::number(line.amount)});
+        // Under the services, the same day by barber.
+        for (const data::BarberTakings& line : takings->barbers)
+            services.append({QStringLiteral("Barber: ") + line.barber, QString::number(line.payments),
+                             QString::number(line.amount)});
         for (const data::TakingsPayment& payment : takings->paymentList)
             payments.append({payment.at.toString(QStringLiteral("HH:mm:ss")), payment.customer,
                              payment.service.value_or(reports::notRecorded()), payment.amount, payment.card,
                              payment.deskUser.value_or(reports::notRecorded())});
         values = {QString::number(takings->payments), QString::number(takings->takings),
                   QString::number(takings->bookings), QString::number(takings->bookingsWithoutPayment)};
-        notes = reports::takingsNotes(*takings).join(u'\n');
+        QStringList lines = reports::takingsNotes(*takings);
+        const QStringList noShows = reports::noShowLines(*takings);
+        if (!noShows.isEmpty())
+            lines.prepend(
+                QStringLiteral("No-shows: %1 (%2)").arg(noShows.size()).arg(noShows.join(QStringLiteral("; "))));
+        notes = lines.join(u'\n');
     }
     table("Table2").setRows(services);
     table("Table1").setRows(payments);

@@ -5,6 +5,7 @@
 
 #include "data/accounts.h"
 #include "data/audit.h"
+#include "data/book.h"
 #include "data/clock.h"
 #include "data/salon_db.h"
 #include "data/takings.h"
@@ -14,6 +15,7 @@
 #include "screens/accounts/audit_screen.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/signup_screen.h"
+#include "screens/book/barbers_screen.h"
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/cancel_screen.h"
 #include "screens/bookings/payment_screen.h"
@@ -63,7 +65,9 @@ struct Salon {
     {
         olga = *data::signUp(QStringLiteral("Olga"), QStringLiteral("owner-pw"), QString()).account;
         dan = *data::signUp(QStringLiteral("Dan"), QStringLiteral("desk-pw"), QString()).account;
-        data::addBooking(QStringLiteral("Cara"), QStringLiteral("Haircut"), 30, QStringLiteral("0700"));
+        data::book({QStringLiteral("Cara"), QStringLiteral("Haircut"), 30, QStringLiteral("0700"),
+                    QDate::currentDate().addDays(1), 10 * 60, std::nullopt, false},
+                   std::nullopt);
     }
 };
 
@@ -120,7 +124,7 @@ bool attempt(Action action, AppFixture& app, CancellingDialogs& dialogs)
         app.recorder.answer(true);
         click(cancel, "Command1");
         app.recorder.take();
-        return data::bookingIds(QStringLiteral("Cara")).isEmpty();
+        return data::upcomingBookings(QStringLiteral("Cara")).isEmpty();
     }
     case Action::ReadInformationPages:
         click(showHome(), "Label6");
@@ -144,6 +148,8 @@ bool attempt(Action action, AppFixture& app, CancellingDialogs& dialogs)
         click(form<Form14>(), "Command7");
         return form<Form15>().isLoaded();
     case Action::ManageBarbers:
+        click(showHome(), "Command5");
+        return form<Form17>().isLoaded();
     case Action::OverrideClash:
     case Action::Refund:
     case Action::CloseDay:

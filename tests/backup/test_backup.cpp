@@ -7,6 +7,7 @@
 #include "backup/backup.h"
 #include "backup/desk_lock.h"
 #include "backup/restore.h"
+#include "data/book.h"
 #include "backup/snapshot.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
@@ -49,15 +50,17 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 6, 15), QTime(12, 0)); // a Monday
 
-// Every row of the three tables, every field, in id order.
+// Every row of the salon's tables, every field, in id order.
 using Snapshot = QMap<QString, QList<QVariantList>>;
 
 Snapshot snapshot(const data::Location& location)
 {
     const RawDb db(location);
     Snapshot result;
-    for (const char* table : {"users", "Booking", "Payment"}) {
-        QSqlQuery query = db.run(QStringLiteral("SELECT * FROM \"%1\" ORDER BY \"id\"").arg(QLatin1String(table)));
+    for (const char* table : {"users", "Booking", "Payment", "barbers", "barber_hours", "booking_changes"}) {
+        const char* order = table == QByteArrayView("barber_hours") ? "\"barber_id\", \"weekday\"" : "\"id\"";
+        QSqlQuery query =
+            db.run(QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(QLatin1String(table), QLatin1String(order)));
         QList<QVariantList>& rows = result[QString::fromLatin1(table)];
         while (query.next()) {
             QVariantList row;
@@ -87,6 +90,30 @@ void waitForNoSessions(const data::Location& location)
 Snapshot snapshotOf(const QString& file)
 {
     return snapshot(data::parseLocation(file));
+}
+
+// A barber with a break, and bookings of his for tomorrow: one arrived, one
+// cancelled, one paid.
+void fillBook(const data::Location& location)
+{
+    data::setLocation(location);
+    const qint64 ali = data::addBarber(QStringLiteral("Ali")).id;
+    data::WeekHours hours = data::salonHours();
+    for (data::DayHours& day : hours)
+        day.pause = data::TimeRange{13 * 60, 14 * 60};
+    QVERIFY(data::setBarberHours(ali, hours).ok());
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    QList<qint64> ids;
+    for (int i = 0; i < 3; ++i) {
+        const data::BookOutcome booked = data::book({QStringLiteral("Book %1").arg(i), QStringLiteral("Haircut"), 30,
+                                                     QStringLiteral("555"), tomorrow, 10 * 60 + i * 30, ali, false},
+                                                    data::DeskUser(3));
+        QVERIFY2(booked.ok(), qPrintable(booked.message));
+        ids << booked.id;
+    }
+    QVERIFY(data::setStatus(ids[0], data::Status::Arrived, data::DeskUser(3)).ok());
+    QVERIFY(data::setStatus(ids[1], data::Status::Cancelled, data::DeskUser(1)).ok());
+    data::addPayment(QStringLiteral("Book 2"), QStringLiteral("100"), QStringLiteral("4111"), {ids[2], {}, {}});
 }
 
 // Stores `count` bookings and payments and two accounts (written directly:
@@ -352,6 +379,7 @@ void BackupTest::snapshotWhileAnotherProcessStores()
 void BackupTest::roundTripGivesBackEveryRow()
 {
     fill(m_location, QStringLiteral("r"), 500);
+    fillBook(m_location);
     data::addBooking(QStringLiteral("O'Brien; DROP TABLE Booking; --"), QStringLiteral("Hair Spa"), -32768,
                      QStringLiteral("\u0645\u0631\u062d\u0628\u0627 \U0001F600"));
     const Snapshot before = snapshot(m_location);
@@ -362,7 +390,10 @@ void BackupTest::roundTripGivesBackEveryRow()
     QCOMPARE(QFileInfo(primary()).permissions() & 0x0077, QFileDevice::Permissions());
     QCOMPARE(snapshotOf(made.written.first()), before);
 
-    // A day's changes: new rows, deleted rows, a changed password.
+    // A day's changes: new rows, deleted rows, a changed password, a status.
+    QVERIFY(
+        data::setStatus(data::nextOrLatestBooking(QStringLiteral("Book 0"))->id, data::Status::Done, data::DeskUser(3))
+            .ok());
     data::addBooking(QStringLiteral("late"), QStringLiteral("Shave"), 40, QStringLiteral("1"));
     data::addPayment(QStringLiteral("late"), QStringLiteral("200"), QStringLiteral("4000"));
     QCOMPARE(data::deleteBookings(QStringLiteral("r-7")), 1);
@@ -643,6 +674,16 @@ void BackupTest::automaticBackupEvery12HoursWhenChanged()
     QVERIFY(backup::backupNow(m_location, kNow.addSecs(50 * 3600)).ok());
     QCOMPARE(at(51), backup::Automatic::NotDue);
 
+    // The book: a barber and his bookings are a change, and so is a booking
+    // whose status changed in place, with no row added or deleted.
+    fillBook(m_location);
+    QCOMPARE(at(64), backup::Automatic::Made);
+    QCOMPARE(at(77), backup::Automatic::Unchanged);
+    QVERIFY(
+        data::setStatus(data::nextOrLatestBooking(QStringLiteral("Book 0"))->id, data::Status::Done, data::DeskUser(3))
+            .ok());
+    QCOMPARE(at(78), backup::Automatic::Made);
+
     // An automatic backup left unfinished by a killed process is noticed.
     QVERIFY(!backup::automaticBackupInterrupted(m_location));
     QProcess gone;
@@ -787,7 +828,10 @@ void BackupTest::postgresRoundTrip()
 
     // In a thread of its own, whose end closes the connection the data layer
     // keeps: no session of this test stays on the database.
-    std::unique_ptr<QThread> filler(QThread::create([&] { fill(pg, QStringLiteral("p"), 300); }));
+    std::unique_ptr<QThread> filler(QThread::create([&] {
+        fill(pg, QStringLiteral("p"), 300);
+        fillBook(pg);
+    }));
     filler->start();
     filler->wait();
     const Snapshot before = snapshot(pg);

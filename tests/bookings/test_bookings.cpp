@@ -1,10 +1,14 @@
 // The road from "BOOK" to a paid booking: the booking screen with its service
 // prices, the payment screen with its amount, and what each stores.
 
+#include "data/accounts.h"
+#include "data/book.h"
 #include "data/salon_db.h"
 #include "data/schema.h"
+#include "data/services.h"
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/payment_screen.h"
+#include "screens/common/desk_session.h"
 #include "screens/shell/home_screen.h"
 #include "tests/support/test_support.h"
 
@@ -80,12 +84,50 @@ QList<PaymentRow> paymentRows(const AppFixture& app)
     });
 }
 
+// A Saturday at 10:07 by the book's clock: Ali is booked 10:15–10:45 for
+// Sam, Ben 11:00–11:30 for Tom, and Cy is free all day.
+const QDate kDay(2030, 6, 15);
+
+struct BookedMorning {
+    qint64 ali = 0;
+    qint64 ben = 0;
+    qint64 cy = 0;
+
+    BookedMorning()
+    {
+        data::setBookClock([] { return QDateTime(kDay, QTime(10, 7)); });
+        ali = data::addBarber(QStringLiteral("Ali")).id;
+        ben = data::addBarber(QStringLiteral("Ben")).id;
+        cy = data::addBarber(QStringLiteral("Cy")).id;
+        for (const auto& [name, barber, start] : {std::tuple{"Sam", ali, 10 * 60 + 15}, {"Tom", ben, 11 * 60}}) {
+            const data::BookOutcome booked = data::book(
+                {QString::fromLatin1(name), QStringLiteral("Haircut"), 30, QStringLiteral("1"), kDay, start, barber},
+                std::nullopt);
+            if (!booked.ok())
+                qFatal("%s", qPrintable(booked.message));
+        }
+    }
+    ~BookedMorning() { data::setBookClock({}); }
+};
+
+QString barberOf(const Form11& booking)
+{
+    return find<ComboBox>(booking, "Combo3").text();
+}
+
+const QString kClash = QStringLiteral("Ali is booked 10:15–10:45 for Sam (Haircut).");
+
 } // namespace
 
 class BookingsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void proposesNowAndAFreeBarber();
+    void clashIsRefusedOrOverriddenByTheOwner_data();
+    void clashIsRefusedOrOverriddenByTheOwner();
+    void withoutBarbersTheBookingHasNone_data();
+    void withoutBarbersTheBookingHasNone();
     void bookOpensEmptyBookingScreen();
     void eachServiceHandsItsPriceToPayment_data();
     void eachServiceHandsItsPriceToPayment();
@@ -120,18 +162,166 @@ void BookingsTest::bookOpensEmptyBookingScreen()
     QCOMPARE(services(booking).text(), QString());
     QVERIFY(!services(booking).isEditable());
 
-    // Focus starts on "Next"; Tab walks the boxes top to bottom, then "Cancel".
+    // Focus starts on "Next"; Tab walks the boxes top to bottom, the day, the
+    // start time and the barber, then "Cancel" (the day's own text field,
+    // Qt's part of the date chooser, aside).
     QStringList tabOrder;
     QWidget* w = booking.window()->focusWidget();
     QVERIFY(w);
     do {
-        if (w->focusPolicy() & Qt::TabFocus)
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().startsWith(QStringLiteral("qt_")))
             tabOrder << w->objectName();
         w = w->nextInFocusChain();
     } while (w != booking.window()->focusWidget());
-    QCOMPARE(tabOrder, (QStringList{"Command1", "Text1", "Combo1", "Text2", "Text3", "Command2"}));
+    QCOMPARE(tabOrder, (QStringList{"Command1", "Text1", "Combo1", "Text2", "Text3", "DateChooser1", "Combo2", "Combo3",
+                                    "Command2"}));
     QCOMPARE(find(booking, "Text2").accessibleName(), QStringLiteral("Age"));
+    QCOMPARE(find(booking, "DateChooser1").accessibleName(), QStringLiteral("Day"));
+    QCOMPARE(find(booking, "Combo2").accessibleName(), QStringLiteral("Start time"));
+    QCOMPARE(find(booking, "Combo3").accessibleName(), QStringLiteral("Barber"));
     QCOMPARE(services(booking).accessibleName(), QStringLiteral("Select Style"));
+}
+
+// From "BOOK": today, the next quarter hour and the first barber free for the
+// whole service; another service keeps the barber while he is free for it,
+// else proposes the next who is. A walk-in is stored as proposed.
+void BookingsTest::proposesNowAndAFreeBarber()
+{
+    AppFixture app;
+    const BookedMorning morning;
+    Form11& booking = openBooking();
+    QCOMPARE(find<DateChooser>(booking, "DateChooser1").date(), kDay);
+    QCOMPARE(find<ComboBox>(booking, "Combo2").text(), QStringLiteral("10:15"));
+    QCOMPARE(entries(find<ComboBox>(booking, "Combo3")),
+             (QStringList{QStringLiteral("Ali"), QStringLiteral("Ben"), QStringLiteral("Cy")}));
+    QCOMPARE(barberOf(booking), QStringLiteral("Ben")); // Ali is busy at 10:15
+    QVERIFY(find<Label>(booking, "Label9").isHidden());
+
+    const auto choose = [&](const char* service) {
+        services(booking).setCurrentIndex(services(booking).findText(QString::fromLatin1(service)));
+    };
+    choose("Hair Spa"); // 10:15–11:00 ends as Tom starts: Ben stays
+    QCOMPARE(barberOf(booking), QStringLiteral("Ben"));
+    choose("Combo(Haircut+spa+shave)"); // 10:15–11:45 runs into Tom
+    QCOMPARE(barberOf(booking), QStringLiteral("Cy"));
+    choose("Shaving"); // Cy is still free: he stays
+    QCOMPARE(barberOf(booking), QStringLiteral("Cy"));
+    find<ComboBox>(booking, "Combo2").setCurrentIndex(find<ComboBox>(booking, "Combo2").findText("11:00"));
+    QCOMPARE(barberOf(booking), QStringLiteral("Cy"));
+
+    // A walk-in: nothing but the seed's fields typed.
+    choose("Combo(Haircut+spa+shave)");
+    find<ComboBox>(booking, "Combo2").setCurrentIndex(find<ComboBox>(booking, "Combo2").findText("10:15"));
+    fillBooking(booking, QStringLiteral("Walk In"), QStringLiteral("Haircut"), QStringLiteral("30"),
+                QStringLiteral("07700"));
+    QCOMPARE(barberOf(booking), QStringLiteral("Cy")); // Haircut: Cy, still chosen, is free
+    click(booking, "Command1");
+    EXPECT_BOXES(app.recorder, kBookingStored);
+    const std::optional<data::BookingDetails> stored = data::nextOrLatestBooking(QStringLiteral("Walk In"));
+    QVERIFY(stored);
+    QCOMPARE(stored->day, kDay);
+    QCOMPARE(stored->time, (data::TimeRange{10 * 60 + 15, 10 * 60 + 45}));
+    QCOMPARE(stored->barberId, std::optional<qint64>(morning.cy));
+    QCOMPARE(stored->status, data::Status::Booked);
+    QCOMPARE(find<Label>(form<Form12>(), "Label11").text(), QStringLiteral("100"));
+}
+
+void BookingsTest::clashIsRefusedOrOverriddenByTheOwner_data()
+{
+    QTest::addColumn<QString>("account"); // who is signed in at the desk
+    QTest::addColumn<int>("answer");      // to the owner's question: -1 none asked, 0 No, 1 Yes
+    QTest::newRow("desk account: told, nothing stored") << "Dan" << -1;
+    QTest::newRow("nobody signed in: told, nothing stored") << "" << -1;
+    QTest::newRow("owner says No: nothing stored") << "Olga" << 0;
+    QTest::newRow("owner says Yes: stored over the clash") << "Olga" << 1;
+}
+
+// Ali at 10:15 clashes with Sam: the box names the clash; only the owner is
+// asked whether to book over it, and only his Yes stores it (marked).
+void BookingsTest::clashIsRefusedOrOverriddenByTheOwner()
+{
+    QFETCH(QString, account);
+    QFETCH(int, answer);
+    AppFixture app;
+    const BookedMorning morning;
+    const data::Account olga = *data::signUp(QStringLiteral("Olga"), QStringLiteral("owner-pw"), QString()).account;
+    const data::Account dan = *data::signUp(QStringLiteral("Dan"), QStringLiteral("desk-pw"), QString()).account;
+    QCOMPARE(olga.role, data::Role::Owner);
+    desk::clear();
+    if (!account.isEmpty())
+        desk::setAccount(account == u"Olga" ? olga : dan);
+
+    Form11& booking = openBooking();
+    fillBooking(booking, QStringLiteral("Uma"), QStringLiteral("Haircut"), QStringLiteral("30"),
+                QStringLiteral("07700"));
+    find<ComboBox>(booking, "Combo3").setCurrentIndex(find<ComboBox>(booking, "Combo3").findText("Ali"));
+    if (answer >= 0)
+        app.recorder.answer(answer == 1);
+    click(booking, "Command1");
+    if (answer < 0)
+        EXPECT_BOXES(app.recorder, {kClash, MsgWarning, QStringLiteral("Barber Not Free")});
+    else if (answer == 0)
+        EXPECT_BOXES(app.recorder,
+                     {kClash + QStringLiteral("\nBook over it?"), MsgQuestion, QStringLiteral("Barber Not Free")});
+    else
+        EXPECT_BOXES(app.recorder,
+                     {kClash + QStringLiteral("\nBook over it?"), MsgQuestion, QStringLiteral("Barber Not Free")},
+                     kBookingStored);
+
+    const std::optional<data::BookingDetails> stored = data::nextOrLatestBooking(QStringLiteral("Uma"));
+    QCOMPARE(stored.has_value(), answer == 1);
+    if (stored) {
+        QVERIFY(stored->overbooked);
+        QCOMPARE(stored->barberId, std::optional<qint64>(morning.ali));
+        QCOMPARE(loadedForms(), (QStringList{"Form11", "Form12"}));
+    } else {
+        QCOMPARE(textOf(booking, "Text1"), QStringLiteral("Uma"));
+        QCOMPARE(barberOf(booking), QStringLiteral("Ali"));
+        QCOMPARE(loadedForms(), QStringList{"Form11"});
+    }
+    desk::clear();
+}
+
+// A fresh salon with no barber: the screen says how to add one, and the
+// booking is stored with today and a time but no barber.
+// The seed's road without barbers works at any hour: late in the evening,
+// when a booking from now would run past midnight, the proposal is the next
+// day's opening.
+void BookingsTest::withoutBarbersTheBookingHasNone_data()
+{
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<int>("days"); // after the day of `now`
+    QTest::addColumn<int>("start");
+
+    QTest::newRow("evening") << QTime(18, 50) << "Shaving" << 0 << 19 * 60;
+    QTest::newRow("the longest service still fits") << QTime(22, 20) << "Combo(Haircut+spa+shave)" << 0 << 22 * 60 + 30;
+    QTest::newRow("late: tomorrow's opening") << QTime(23, 35) << "Haircut" << 1 << 10 * 60;
+    QTest::newRow("a quarter to midnight") << QTime(23, 50) << "Combo(Haircut+spa+shave)" << 1 << 10 * 60;
+}
+
+void BookingsTest::withoutBarbersTheBookingHasNone()
+{
+    QFETCH(QTime, now);
+    QFETCH(QString, service);
+    QFETCH(int, days);
+    QFETCH(int, start);
+    AppFixture app;
+    data::setBookClock([now] { return QDateTime(kDay, now); });
+    Form11& booking = openBooking();
+    QCOMPARE(entries(find<ComboBox>(booking, "Combo3")), QStringList{QStringLiteral("No barber")});
+    QVERIFY(!find<Label>(booking, "Label9").isHidden());
+    QVERIFY(find<Label>(booking, "Label9").text().contains(QStringLiteral("No barbers yet")));
+    fillBooking(booking, QStringLiteral("Vic"), service, QStringLiteral("40"), QStringLiteral("07700"));
+    click(booking, "Command1");
+    EXPECT_BOXES(app.recorder, kBookingStored);
+    const std::optional<data::BookingDetails> stored = data::nextOrLatestBooking(QStringLiteral("Vic"));
+    data::setBookClock({});
+    QVERIFY(stored);
+    QCOMPARE(stored->day, kDay.addDays(days));
+    QCOMPARE(stored->time.start, start);
+    QCOMPARE(stored->time.end, start + data::serviceNamed(service)->minutes);
+    QVERIFY(!stored->barberId);
 }
 
 void BookingsTest::eachServiceHandsItsPriceToPayment_data()

@@ -117,7 +117,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("two commands") << QStringList{QStringLiteral("--backup"), QStringLiteral("--takings")}
                                       << "Give only one of --backup, --list-backups, --restore, "
-                                         "--issue-recovery-code, --takings, --import-access, --make-owner, "
+                                         "--issue-recovery-code, --takings, --day, --import-access, --make-owner, "
                                          "--accounts and --audit.";
         QTest::newRow("an argument without a command")
             << QStringList{QStringLiteral("extra")} << "Unexpected argument: extra";

@@ -75,6 +75,26 @@ QString caption(QWidget& control)
     return {};
 }
 
+// Whether a box in a grid is named by the label of its row and the heading
+// of its column, as "Monday break from" by "Monday" and "Break from".
+bool namedByRowAndColumn(const QString& name, const QStringList& captions)
+{
+    for (qsizetype space = name.indexOf(u' '); space > 0; space = name.indexOf(u' ', space + 1)) {
+        if (captions.contains(name.left(space)) && captions.contains(name.mid(space + 1), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// The barbers screen's 28 boxes of hours, Monday's four first.
+QStringList hourBoxes()
+{
+    QStringList boxes;
+    for (int box = 1; box <= 28; ++box)
+        boxes << QStringLiteral("Combo%1").arg(box);
+    return boxes;
+}
+
 } // namespace
 
 class DesktopTest : public QObject {
@@ -102,7 +122,9 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
     // action, and the splash screen takes no input at all.
     const std::map<QString, QStringList> orders{
         {"Form1", {}},
-        {"Form2", {"Command1", "Label2", "Label4", "Label6", "Label8", "Label7", "Command2", "Command3", "Label9"}},
+        {"Form2",
+         {"Command1", "Label2", "Label4", "Label6", "Label8", "Label7", "Command2", "Command3", "Label9", "Command4",
+          "Command5"}},
         {"Form3", {"Text1", "Text2", "Command1", "Command2", "Label5"}},
         {"Form4", {"Command2", "Text1", "Text2", "Command1"}},
         {"Form5", {"Text1", "Text2", "Text3", "Command2", "Label7"}},
@@ -111,7 +133,7 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
         {"Form8", {"Label9"}},
         {"Form9", {"Text1", "Command1", "Label5"}},
         {"Form10", {"Text1", "Command1", "Label5"}},
-        {"Form11", {"Command1", "Text1", "Combo1", "Text2", "Text3", "Command2"}},
+        {"Form11", {"Command1", "Text1", "Combo1", "Text2", "Text3", "DateChooser1", "Combo2", "Combo3", "Command2"}},
         // The payment panel's controls in its own TabIndex order: "PAY" first,
         // then "Back", the card number and the name on the card.
         {"Form12", {"Command4", "Command3", "Text2", "Text1"}},
@@ -124,6 +146,16 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
          {"Table1", "Command1", "Command2", "Command3", "Command4", "Command5", "Text1", "Command6", "Command7",
           "Label6"}},
         {"Form15", {"DateChooser1", "Table1", "Label3"}},
+        // The sheet first, the days around it, what to do with the chosen
+        // slot, and the way home.
+        {"Form16",
+         {"Table1", "Command1", "DateChooser1", "Command2", "Command3", "Command4", "Command5", "Command6", "Command7",
+          "Command8", "Command9", "Label3"}},
+        // The barbers: the list, the name and what to do with it, then the
+        // hours day by day (from, to, break from, break to), "Save hours" and
+        // the way home.
+        {"Form17", QStringList{"Table1", "Text1", "Command1", "Command2", "Command3"} + hourBoxes() +
+                       QStringList{"Command4", "Label17"}},
     };
     QTest::addColumn<QString>("screen");
     QTest::addColumn<bool>("written");
@@ -213,6 +245,8 @@ void DesktopTest::linksWorkFromTheKeyboard_data()
                                             << "Label6" << 9 << enter << "Form2";
     QTest::newRow("audit trail, Back To Accounts") << "Form15"
                                                    << "Label3" << 2 << space << "Form14";
+    QTest::newRow("barbers, Back To Home") << "Form17"
+                                           << "Label17" << 34 << space << "Form2";
     QTest::newRow("takings, Back To Home") << "Form13"
                                            << "Label13" << 6 << enter << "Form2";
 }
@@ -299,7 +333,7 @@ void DesktopTest::everyUsableControlIsNamedAsShown()
             faults << control->objectName() + QStringLiteral(" has no accessible name");
         else if (!shown.isEmpty() && name != shown)
             faults << QStringLiteral("%1 is named \"%2\" but shows \"%3\"").arg(control->objectName(), name, shown);
-        else if (shown.isEmpty() && !captions.contains(name))
+        else if (shown.isEmpty() && !captions.contains(name) && !namedByRowAndColumn(name, captions))
             faults << QStringLiteral("%1 is named \"%2\", which no label on the screen shows")
                           .arg(control->objectName(), name);
     }

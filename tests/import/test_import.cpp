@@ -384,6 +384,13 @@ private:
             QCOMPARE(marks.value(0).value(0).toInt(),
                      int(table == QByteArray("Booking") ? kBookings.size() : kPayments.size()));
         }
+        // Imported bookings have no day, time or barber: records on no day's sheet.
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM \"Booking\" WHERE \"day\" IS NULL AND \"start_min\" IS NULL "
+                                     "AND \"end_min\" IS NULL AND \"barber_id\" IS NULL AND \"status\" = 'booked'"))
+                     .value(0)
+                     .value(0)
+                     .toInt(),
+                 int(kBookings.size()));
         QCOMPARE(takingsOf(QDate::currentDate()).importedPayments, qint64(kPayments.size()));
         QCOMPARE(findFirstBooking(QStringLiteral("José Ñúñez"))->style, QStringLiteral("Hair Spa"));
 
@@ -814,11 +821,14 @@ private slots:
                                      "'sqlite_%' ORDER BY 1")),
                  (QList<QVariantList>{{QStringLiteral("Booking_Name")},
                                       {QStringLiteral("Booking_created_at")},
+                                      {QStringLiteral("Booking_day")},
                                       {QStringLiteral("Booking_name_key")},
                                       {QStringLiteral("Payment_booking_id")},
                                       {QStringLiteral("Payment_created_at")},
                                       {QStringLiteral("Payment_import_id")},
                                       {QStringLiteral("audit_at")},
+                                      {QStringLiteral("barbers_name_key")},
+                                      {QStringLiteral("booking_changes_booking_id")},
                                       {QStringLiteral("users_username")},
                                       {QStringLiteral("users_username_key")}}));
         bool ok = true;

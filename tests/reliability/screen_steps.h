@@ -50,8 +50,8 @@ inline QStringList tableRows(const data::Location& location)
         const QStringList selects{
             QStringLiteral(
                 "SELECT 'users', \"id\", \"username\", \"password\", \"recovery\" FROM \"users\" ORDER BY \"id\""),
-            QStringLiteral("SELECT 'Booking', \"id\", \"Name\", \"Style\", \"Age\", \"Contact\" FROM \"Booking\" "
-                           "ORDER BY \"id\""),
+            QStringLiteral("SELECT 'Booking', \"id\", \"Name\", \"Style\", \"Age\", \"Contact\", \"status\" FROM "
+                           "\"Booking\" ORDER BY \"id\""),
             QStringLiteral(
                 "SELECT 'Payment', \"id\", \"Name\", \"Amount\", \"Card_no\" FROM \"Payment\" ORDER BY \"id\""),
         };

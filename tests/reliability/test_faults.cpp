@@ -8,6 +8,7 @@
 // File permissions do not stop root, so run as root this test starts itself
 // again as the unprivileged user "nobody" (see main()).
 
+#include "data/book.h"
 #include "data/salon_db.h"
 #include "tests/reliability/screen_steps.h"
 #include "tests/support/file_size_limit.h"
@@ -107,8 +108,8 @@ const QList<Action>& actions()
              type(form<Form10>(), "Text1", QStringLiteral("Ravi"));
              return form<Form10>();
          },
-         "Command1", QStringLiteral("success"),
-         [] { return !data::findFirstBooking(QStringLiteral("Ravi")).has_value(); }, true},
+         "Command1", QStringLiteral("success"), [] { return data::upcomingBookings(QStringLiteral("Ravi")).isEmpty(); },
+         true},
         {"login", false,
          []() -> Screen& {
              form<Form3>().Show();
@@ -184,7 +185,10 @@ void FaultsTest::check(Fault fault, const Action& action)
 {
     AppFixture app;
     data::addAccount(QStringLiteral("clerk"), QStringLiteral("pw"), kCode);
-    data::addBooking(QStringLiteral("Ravi"), QStringLiteral("Haircut"), 30, QStringLiteral("555-0199"));
+    // Upcoming (tomorrow), so that Cancel Booking has it to cancel.
+    data::book({QStringLiteral("Ravi"), QStringLiteral("Haircut"), 30, QStringLiteral("555-0199"),
+                QDate::currentDate().addDays(1), 10 * 60, std::nullopt, false},
+               std::nullopt);
     const data::Location where = data::location();
     const QString path = app.databasePath();
     const QString folder = QFileInfo(path).absolutePath();

@@ -4,11 +4,14 @@
 // sign-up, login and reset. Each is stored and found exactly as typed (or
 // refused where a rule refuses it), and no other row changes.
 
+#include "data/book.h"
 #include "data/password.h"
 #include "data/salon_db.h"
 #include "runtime/text.h"
 #include "tests/reliability/screen_steps.h"
 #include "tests/support/text.h"
+
+#include <QLocale>
 
 using namespace salon;
 using namespace salon::test;
@@ -56,6 +59,7 @@ void HostileTest::init()
 
 void HostileTest::cleanup()
 {
+    data::setBookClock({});
     app.reset();
 }
 
@@ -86,6 +90,8 @@ void HostileTest::bookingPaymentSearchCancel()
     QFETCH(QString, text);
     const data::Location where = data::location();
     const QStringList before = tableRows(where);
+    // Midday, so that the booking from now is today's whatever the hour.
+    data::setBookClock([] { return QDateTime(QDate::currentDate(), QTime(12, 0)); });
 
     // Booking: the text as the customer's name and contact.
     fillBooking(text, 3, QStringLiteral("42"), text);
@@ -130,25 +136,35 @@ void HostileTest::bookingPaymentSearchCancel()
     QCOMPARE(find<Label>(search, "Label13").text(), text);
     QCOMPARE(find<Label>(search, "Label18").text(), text);
 
-    // Cancellation: deletes this booking and no decoy.
+    // Cancellation: the paid visit stays; a booking for tomorrow under the
+    // text is counted, named and cancelled (kept, marked), and no decoy.
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    const data::BookOutcome upcoming =
+        data::book({text, QStringLiteral("Haircut"), 42, text, tomorrow, 10 * 60, std::nullopt, false}, std::nullopt);
+    QVERIFY2(upcoming.ok(), qPrintable(upcoming.message));
     Form10& cancel = form<Form10>();
     cancel.Show();
     type(cancel, "Text1", text);
     app->recorder.answer(true);
     click(cancel, "Command1");
-    EXPECT_BOXES(
-        app->recorder,
-        {QStringLiteral("Delete 1 booking(s) for %1?").arg(text), MsgQuestion, QStringLiteral("Cancel Booking")},
-        kCancelled);
+    EXPECT_BOXES(app->recorder,
+                 {QStringLiteral("Cancel 1 upcoming booking(s) for %1?\n%2 10:00–10:30, Haircut")
+                      .arg(text, QLocale::c().toString(tomorrow, QStringLiteral("ddd d MMM yyyy"))),
+                  MsgQuestion, QStringLiteral("Cancel Booking")},
+                 kCancelled);
+    QVERIFY(data::upcomingBookings(text).isEmpty());
     after = tableRows(where);
-    QCOMPARE(after.size(), before.size() + 1); // the payment stays
+    QCOMPARE(after.size(), before.size() + 3); // the paid visit, its payment, the cancelled booking
     for (const QString& row : before)
         QVERIFY2(after.contains(row), "an earlier row changed");
 
-    // Searched again, it is gone.
+    // Searched again, the paid visit is the next booking: the cancelled one
+    // is no longer.
     type(search, "Text1", text);
     click(search, "Command1");
-    EXPECT_BOXES(app->recorder, {QStringLiteral("No data found for customer  ") + text, MsgPlain, appTitle()});
+    EXPECT_BOXES(app->recorder);
+    QCOMPARE(find<Label>(search, "Label20").text(), QStringLiteral("booked"));
+    QVERIFY(find<Label>(search, "Label15").text() != QLocale::c().toString(tomorrow, QStringLiteral("ddd d MMM yyyy")));
     QCOMPARE(app->exitCode, std::nullopt);
 }
 

@@ -2,8 +2,10 @@
 // screens on a temporary database, and the home screen's links to them.
 
 #include "base/salon.h"
+#include "data/book.h"
 #include "data/salon_db.h"
 #include "data/schema.h"
+#include "data/services.h"
 #include "screens/bookings/cancel_screen.h"
 #include "screens/bookings/search_screen.h"
 #include "screens/shell/home_screen.h"
@@ -56,21 +58,83 @@ void insertRawBooking(const AppFixture& app, const QString& name, const QString&
     });
 }
 
+// The book's clock for the cancellation and search rules: a Saturday at
+// 08:00 unless a test moves it. Bookings with a time go through the book.
+const QDate kDay(2030, 6, 15);
+QDateTime g_now;
+
+struct BookClock {
+    BookClock()
+    {
+        g_now = QDateTime(kDay, QTime(8, 0));
+        data::setBookClock([] { return g_now; });
+    }
+    ~BookClock() { data::setBookClock({}); }
+};
+
+// A booking with a time (no barber), stored through the book.
+qint64 bookAt(const QString& name, const QString& service, const QString& contact, const QDate& day = kDay,
+              int start = 10 * 60)
+{
+    const data::BookOutcome outcome =
+        data::book({name, service, 30, contact, day, start, std::nullopt, false}, std::nullopt);
+    if (!outcome.ok())
+        qFatal("%s", qPrintable(outcome.message));
+    return outcome.id;
+}
+
+qint64 bookUpcoming(const QString& name, const QString& service = QStringLiteral("Haircut"),
+                    const QString& contact = QStringLiteral("1"))
+{
+    return bookAt(name, service, contact);
+}
+
+// The question before `count` upcoming bookings of `service` at 10:00 on kDay are cancelled.
+QString cancelQuestion(const QString& name, int count, const QString& service = QStringLiteral("Haircut"))
+{
+    const int minutes = data::serviceNamed(service)->minutes;
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("Sat 15 Jun 2030 %1, %2").arg(data::rangeText({600, 600 + minutes}), service);
+    return QStringLiteral("Cancel %1 upcoming booking(s) for %2?\n").arg(count).arg(name) + lines.join(u'\n');
+}
+
+ShownMessage noUpcoming(const QString& name)
+{
+    return {QStringLiteral("No upcoming booking for customer  ") + name, MsgPlain, appTitle()};
+}
+
+int upcoming(const QString& name)
+{
+    return int(data::upcomingBookings(name).size());
+}
+
+QString statusOf(qint64 id, const AppFixture& app)
+{
+    return withRawDb(app.databaseLocation(), [&](RawDb& db) {
+        return db.value(QStringLiteral("SELECT \"status\" FROM \"Booking\" WHERE \"id\" = ?"), {id}).toString();
+    });
+}
+
 } // namespace
 
 class SearchTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void searchShowsFirstBookingAndKeepsItWhenNothingFound();
+    void searchShowsLatestBookingAndKeepsItWhenNothingFound();
     void searchComparesNameWithoutLetterCase_data();
     void searchComparesNameWithoutLetterCase();
     void searchShowsFieldWithoutValueAsEmpty();
     void searchReportsDatabaseFailureAndCarriesOn();
-    void cancelDeletesEveryBookingUnderTheName();
-    void cancelAsksBeforeDeleting_data();
-    void cancelAsksBeforeDeleting();
-    void cancelDeletesOnlyWhatItCounted();
+    void searchShowsNextElseLatest_data();
+    void searchShowsNextElseLatest();
+    void cancelCancelsEveryUpcomingBookingUnderTheName();
+    void cancelLeavesWhatIsNotUpcoming_data();
+    void cancelLeavesWhatIsNotUpcoming();
+    void cancelAsksBeforeCancelling_data();
+    void cancelAsksBeforeCancelling();
+    void cancelCancelsOnlyWhatItCounted();
     void cancelComparesNameWithoutLetterCase_data();
     void cancelComparesNameWithoutLetterCase();
     void cancelRefusesEmptyNameWithoutTouchingDatabase();
@@ -79,7 +143,7 @@ private slots:
     void homeLinksOpenScreensAndBackReturns();
 };
 
-void SearchTest::searchShowsFirstBookingAndKeepsItWhenNothingFound()
+void SearchTest::searchShowsLatestBookingAndKeepsItWhenNothingFound()
 {
     AppFixture app;
     data::addBooking(QStringLiteral("Arjun Mehta"), QStringLiteral("Haircut"), 25, QStringLiteral("07700 900123"));
@@ -92,13 +156,16 @@ void SearchTest::searchShowsFirstBookingAndKeepsItWhenNothingFound()
 
     search(QStringLiteral("Arjun Mehta"));
     EXPECT_BOXES(app.recorder);
-    const QStringList first{"Arjun Mehta", "Haircut", "25", "07700 900123"};
+    // Neither has a time (stored before the book kept times): the last stored.
+    const QStringList first{"Arjun Mehta", "Beard Trim", "31", "later"};
     QCOMPARE(shownBooking(screen), first);
-    // The contact shows beside the "Amount" caption; the other labels stay empty.
+    // The contact shows beside the "Amount" caption.
     QCOMPARE(find<Label>(screen, "Label8").text(), QStringLiteral("Amount"));
     QCOMPARE(find<Label>(screen, "Label18").y(), find<Label>(screen, "Label8").y());
-    for (const char* unused : {"Label15", "Label16", "Label19", "Label20"})
-        QCOMPARE(find<Label>(screen, unused).text(), QString());
+    QCOMPARE(find<Label>(screen, "Label15").text(), QStringLiteral("no time kept"));
+    QCOMPARE(find<Label>(screen, "Label19").text(), QString());
+    QCOMPARE(find<Label>(screen, "Label16").text(), QStringLiteral("no barber"));
+    QCOMPARE(find<Label>(screen, "Label20").text(), QStringLiteral("booked"));
     // The values start under the captions' opaque boxes; they must stay in front.
     for (const char* value : {"Label13", "Label18"}) {
         auto& shownValue = find<Label>(screen, value);
@@ -201,13 +268,69 @@ void SearchTest::searchReportsDatabaseFailureAndCarriesOn()
     QCOMPARE(loadedForms(), QStringList{"Form9"});
 }
 
-void SearchTest::cancelDeletesEveryBookingUnderTheName()
+// Which booking the search shows: the next (booked or arrived, not yet
+// ended; the soonest), else the latest; bookings without a time come last.
+void SearchTest::searchShowsNextElseLatest_data()
+{
+    QTest::addColumn<QString>("shown"); // its contact
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("the soonest upcoming, before past, later and untimed ones") << "sooner"
+                                                                               << "Sat 15 Jun 2030"
+                                                                               << "10:00–10:30"
+                                                                               << "booked";
+    QTest::newRow("no upcoming: the latest past one, before untimed ones") << "yesterday"
+                                                                           << "Fri 14 Jun 2030"
+                                                                           << "10:00–10:30"
+                                                                           << "done";
+    QTest::newRow("a cancelled one is no next booking: the latest, shown cancelled") << "cancelled"
+                                                                                     << "Sat 15 Jun 2030"
+                                                                                     << "10:00–10:30"
+                                                                                     << "cancelled";
+}
+
+void SearchTest::searchShowsNextElseLatest()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, day);
+    QFETCH(QString, time);
+    QFETCH(QString, status);
+    AppFixture app;
+    const BookClock clock;
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const QString sam = QStringLiteral("Sam");
+    g_now = QDateTime(kDay.addDays(-1), QTime(8, 0));
+    const qint64 yesterday = bookAt(sam, QStringLiteral("Haircut"), QStringLiteral("yesterday"), kDay.addDays(-1));
+    QVERIFY(data::setStatus(yesterday, data::Status::Done, std::nullopt).ok());
+    data::addBooking(sam, QStringLiteral("Haircut"), 30, QStringLiteral("untimed"));
+    g_now = QDateTime(kDay, QTime(8, 0));
+    if (tag.startsWith(QStringLiteral("the soonest"))) {
+        bookAt(sam, QStringLiteral("Haircut"), QStringLiteral("later"), kDay, 11 * 60);
+        bookAt(sam, QStringLiteral("Haircut"), QStringLiteral("sooner"), kDay, 10 * 60);
+    } else if (tag.startsWith(QStringLiteral("a cancelled"))) {
+        QVERIFY(data::setStatus(bookAt(sam, QStringLiteral("Haircut"), QStringLiteral("cancelled")),
+                                data::Status::Cancelled, std::nullopt)
+                    .ok());
+    }
+    form<Form9>().Show();
+    search(QStringLiteral("sam"));
+    EXPECT_BOXES(app.recorder);
+    const Form9& screen = form<Form9>();
+    QCOMPARE(find<Label>(screen, "Label18").text(), shown);
+    QCOMPARE(find<Label>(screen, "Label15").text(), day);
+    QCOMPARE(find<Label>(screen, "Label19").text(), time);
+    QCOMPARE(find<Label>(screen, "Label20").text(), status);
+}
+
+void SearchTest::cancelCancelsEveryUpcomingBookingUnderTheName()
 {
     AppFixture app;
-    data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Haircut"), 25, QStringLiteral("1"));
-    data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Shave"), 25, QStringLiteral("2"));
-    data::addBooking(QStringLiteral("Arjun "), QStringLiteral("Shave"), 25, QStringLiteral("3"));
-    data::addBooking(QStringLiteral("Bina"), QStringLiteral("Haircut"), 40, QStringLiteral("4"));
+    const BookClock clock;
+    const qint64 first = bookUpcoming(QStringLiteral("Arjun"));
+    bookUpcoming(QStringLiteral("Arjun"));
+    bookUpcoming(QStringLiteral("Arjun "));
+    bookUpcoming(QStringLiteral("Bina"));
     form<Form10>().Show();
     QVERIFY(form<Form10>().window()->isMaximized());
 
@@ -216,21 +339,76 @@ void SearchTest::cancelDeletesEveryBookingUnderTheName()
     app.recorder.answer(true);
     cancel(QStringLiteral("Arjun"));
 
-    const QList<ShownMessage> shown = app.recorder.take();
-    QCOMPARE(shown.size(), 2);
-    QVERIFY(shown[0].question);
-    QCOMPARE(shown[1].text, QStringLiteral("success"));
-    QCOMPARE(shown[1].style, int(MsgPlain));
-    QCOMPARE(shown[1].title, appTitle());
-    QVERIFY(!shown[1].question);
+    EXPECT_BOXES(app.recorder,
+                 {cancelQuestion(QStringLiteral("Arjun"), 2), MsgQuestion, QStringLiteral("Cancel Booking")},
+                 kCancelled);
     QCOMPARE(textWhileShown, QStringLiteral("Arjun")); // cleared only once dismissed
     QCOMPARE(textOf(form<Form10>(), "Text1"), QString());
-    QVERIFY(!data::findFirstBooking(QStringLiteral("Arjun")));
-    QVERIFY(data::findFirstBooking(QStringLiteral("Arjun ")));
-    QVERIFY(data::findFirstBooking(QStringLiteral("Bina")));
+    QCOMPARE(upcoming(QStringLiteral("Arjun")), 0);
+    QCOMPARE(statusOf(first, app), QStringLiteral("cancelled")); // the row stays
+    QCOMPARE(upcoming(QStringLiteral("Arjun ")), 1);
+    QCOMPARE(upcoming(QStringLiteral("Bina")), 1);
 }
 
-void SearchTest::cancelAsksBeforeDeleting_data()
+// Only upcoming bookings are cancelled: a past, arrived, done, paid or
+// no-show visit, a cancelled one and a booking from before the book kept
+// times are left as they are, and not counted.
+void SearchTest::cancelLeavesWhatIsNotUpcoming_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("after"); // its status after the cancellation
+    QTest::newRow("upcoming") << "upcoming"
+                              << "cancelled";
+    QTest::newRow("paid") << "paid"
+                          << "booked";
+    QTest::newRow("arrived") << "arrived"
+                             << "arrived";
+    QTest::newRow("done") << "done"
+                          << "done";
+    QTest::newRow("no-show") << "no-show"
+                             << "no-show";
+    QTest::newRow("ended earlier today") << "ended"
+                                         << "booked";
+    QTest::newRow("stored before times were kept") << "untimed"
+                                                   << "booked";
+}
+
+void SearchTest::cancelLeavesWhatIsNotUpcoming()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, after);
+    AppFixture app;
+    const BookClock clock;
+    const QString sam = QStringLiteral("Sam");
+    qint64 id = 0;
+    if (kind == u"untimed") {
+        id = data::addBooking(sam, QStringLiteral("Haircut"), 30, QStringLiteral("1"));
+    } else if (kind == u"ended") {
+        id = bookAt(sam, QStringLiteral("Haircut"), QStringLiteral("1"), kDay, 8 * 60);
+    } else {
+        id = bookUpcoming(sam, QStringLiteral("Shaving"));
+        if (kind == u"paid")
+            data::addPayment(sam, QStringLiteral("80"), QStringLiteral("4111"), {id, QStringLiteral("Shaving"), {}});
+        else if (kind != u"upcoming")
+            QVERIFY(data::setStatus(id, *data::statusFromText(kind), std::nullopt).ok());
+    }
+    bookAt(sam, QStringLiteral("Haircut"), QStringLiteral("2"), kDay.addDays(1)); // always upcoming
+    g_now = QDateTime(kDay, QTime(9, 0));                                         // the 08:00 booking has ended
+
+    form<Form10>().Show();
+    app.recorder.answer(true);
+    cancel(sam);
+    const QList<ShownMessage> shown = app.recorder.take();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown[0].text.startsWith(
+        QStringLiteral("Cancel %1 upcoming booking(s) for Sam?\n").arg(kind == u"upcoming" ? 2 : 1)));
+    QVERIFY2(shown[0].text.endsWith(QStringLiteral("Sun 16 Jun 2030 10:00–10:30, Haircut")), qPrintable(shown[0].text));
+    QCOMPARE(shown[1], kCancelled);
+    QCOMPARE(statusOf(id, app), after);
+    QCOMPARE(upcoming(sam), 0);
+}
+
+void SearchTest::cancelAsksBeforeCancelling_data()
 {
     QTest::addColumn<int>("stored");
     QTest::addColumn<bool>("yes");
@@ -239,22 +417,23 @@ void SearchTest::cancelAsksBeforeDeleting_data()
     QTest::newRow("three, No") << 3 << false;
 }
 
-void SearchTest::cancelAsksBeforeDeleting()
+void SearchTest::cancelAsksBeforeCancelling()
 {
     QFETCH(int, stored);
     QFETCH(bool, yes);
 
     AppFixture app;
+    const BookClock clock;
     for (int i = 0; i < stored; ++i)
-        data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Haircut"), 25, QString::number(i));
-    data::addBooking(QStringLiteral("Bina"), QStringLiteral("Haircut"), 40, QStringLiteral("4"));
+        bookUpcoming(QStringLiteral("Arjun"));
+    bookUpcoming(QStringLiteral("Bina"));
     form<Form10>().Show();
 
-    // Nothing is deleted while the question is open.
+    // Nothing is cancelled while the question is open.
     bool allThereWhileAsked = false;
     app.recorder.onShow = [&](const ShownMessage& box) {
         if (box.question)
-            allThereWhileAsked = data::bookingIds(QStringLiteral("Arjun")).size() == stored;
+            allThereWhileAsked = upcoming(QStringLiteral("Arjun")) == stored;
     };
     app.recorder.answer(yes);
     cancel(QStringLiteral("Arjun"));
@@ -263,47 +442,47 @@ void SearchTest::cancelAsksBeforeDeleting()
     QVERIFY(!shown.isEmpty());
     const ShownMessage question = shown.takeFirst();
     QVERIFY(question.question);
-    QCOMPARE(question.text, QStringLiteral("Delete %1 booking(s) for Arjun?").arg(stored));
+    QCOMPARE(question.text, cancelQuestion(QStringLiteral("Arjun"), stored));
     QCOMPARE(question.style, int(MsgQuestion));
     QVERIFY(allThereWhileAsked);
     if (yes) {
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.front().text, QStringLiteral("success"));
-        QVERIFY(data::bookingIds(QStringLiteral("Arjun")).isEmpty());
+        QCOMPARE(upcoming(QStringLiteral("Arjun")), 0);
         QCOMPARE(textOf(form<Form10>(), "Text1"), QString());
     } else {
         QVERIFY(shown.isEmpty());
-        QCOMPARE(data::bookingIds(QStringLiteral("Arjun")).size(), stored);
+        QCOMPARE(upcoming(QStringLiteral("Arjun")), stored);
         QCOMPARE(textOf(form<Form10>(), "Text1"), QStringLiteral("Arjun"));
     }
-    QCOMPARE(data::bookingIds(QStringLiteral("Bina")).size(), 1);
+    QCOMPARE(upcoming(QStringLiteral("Bina")), 1);
     QCOMPARE(loadedForms(), QStringList{"Form10"});
 }
 
-void SearchTest::cancelDeletesOnlyWhatItCounted()
+void SearchTest::cancelCancelsOnlyWhatItCounted()
 {
     AppFixture app;
-    data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Haircut"), 25, QStringLiteral("1"));
-    data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Shaving"), 25, QStringLiteral("2"));
+    const BookClock clock;
+    bookUpcoming(QStringLiteral("Arjun"));
+    bookUpcoming(QStringLiteral("Arjun"), QStringLiteral("Shaving"));
     form<Form10>().Show();
 
     // Another desk books Arjun again while this desk's question is open.
     app.recorder.onShow = [&](const ShownMessage& box) {
         if (box.question)
-            data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Hair Spa"), 25, QStringLiteral("3"));
+            bookUpcoming(QStringLiteral("Arjun"), QStringLiteral("Hair Spa"));
     };
     app.recorder.answer(true);
     cancel(QStringLiteral("Arjun"));
 
     const QList<ShownMessage> shown = app.recorder.take();
     QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown[0].text, QStringLiteral("Delete 2 booking(s) for Arjun?"));
+    QVERIFY(shown[0].text.startsWith(QStringLiteral("Cancel 2 upcoming booking(s) for Arjun?")));
     QCOMPARE(shown[1].text, QStringLiteral("success"));
     // The two counted went; the one booked meanwhile stays.
-    const std::optional<data::Booking> left = data::findFirstBooking(QStringLiteral("Arjun"));
-    QVERIFY(left);
-    QCOMPARE(left->style, QStringLiteral("Hair Spa"));
-    QCOMPARE(data::bookingIds(QStringLiteral("Arjun")).size(), 1);
+    const QList<data::BookingDetails> left = data::upcomingBookings(QStringLiteral("Arjun"));
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(left.front().service, QStringLiteral("Hair Spa"));
 }
 
 void SearchTest::cancelComparesNameWithoutLetterCase_data()
@@ -339,23 +518,22 @@ void SearchTest::cancelComparesNameWithoutLetterCase()
     QFETCH(bool, deleted);
 
     AppFixture app;
-    data::addBooking(stored, QStringLiteral("Haircut"), 30, QStringLiteral("123"));
+    const BookClock clock;
+    bookUpcoming(stored);
     form<Form10>().Show();
     if (deleted)
         app.recorder.answer(true);
     cancel(typed);
 
     if (deleted) {
-        EXPECT_BOXES(
-            app.recorder,
-            {QStringLiteral("Delete 1 booking(s) for %1?").arg(typed), MsgQuestion, QStringLiteral("Cancel Booking")},
-            kCancelled);
+        EXPECT_BOXES(app.recorder, {cancelQuestion(typed, 1), MsgQuestion, QStringLiteral("Cancel Booking")},
+                     kCancelled);
         QCOMPARE(textOf(form<Form10>(), "Text1"), QString());
     } else {
-        EXPECT_BOXES(app.recorder, notFound(typed));
+        EXPECT_BOXES(app.recorder, noUpcoming(typed));
         QCOMPARE(textOf(form<Form10>(), "Text1"), typed); // kept for mending
     }
-    QCOMPARE(data::findFirstBooking(stored).has_value(), !deleted);
+    QCOMPARE(upcoming(stored), deleted ? 0 : 1);
 }
 
 void SearchTest::cancelRefusesEmptyNameWithoutTouchingDatabase()
@@ -373,7 +551,8 @@ void SearchTest::cancelRefusesEmptyNameWithoutTouchingDatabase()
 void SearchTest::cancelReportsDatabaseFailureAndKeepsName()
 {
     AppFixture app;
-    data::addBooking(QStringLiteral("Arjun"), QStringLiteral("Haircut"), 25, QStringLiteral("1"));
+    const BookClock clock;
+    bookUpcoming(QStringLiteral("Arjun"));
     form<Form10>().Show();
 
     app.breakDatabase();
@@ -390,7 +569,7 @@ void SearchTest::cancelReportsDatabaseFailureAndKeepsName()
     const QList<ShownMessage> boxes = app.recorder.take();
     QCOMPARE(boxes.size(), 2);
     QCOMPARE(boxes[1].text, QStringLiteral("success"));
-    QVERIFY(!data::findFirstBooking(QStringLiteral("Arjun")));
+    QCOMPARE(upcoming(QStringLiteral("Arjun")), 0);
 }
 
 void SearchTest::homeLinksOpenScreensAndBackReturns_data()

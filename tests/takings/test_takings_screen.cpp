@@ -246,7 +246,9 @@ private slots:
                      {QStringLiteral("Haircut"), QStringLiteral("1"), QStringLiteral("100")},
                      {QStringLiteral("Hair Spa"), QStringLiteral("0"), QStringLiteral("0")},
                      {QStringLiteral("Shaving"), QStringLiteral("1"), QStringLiteral("80")},
-                     {QStringLiteral("Combo(Haircut+spa+shave)"), QStringLiteral("1"), QStringLiteral("380")}}));
+                     {QStringLiteral("Combo(Haircut+spa+shave)"), QStringLiteral("1"), QStringLiteral("380")},
+                     // No barbers yet: every payment is for a booking without one.
+                     {QStringLiteral("Barber: no barber"), QStringLiteral("3"), QStringLiteral("560")}}));
         QCOMPARE(totals(takings),
                  (QStringList{QStringLiteral("3"), QStringLiteral("560"), QStringLiteral("4"), QStringLiteral("1")}));
         QCOMPARE(find<Label>(takings, "Label11").text(), QString());
