@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Keeps the manual page from drifting behind the program: every option that
-# `belmarro --help` lists has its own entry in belmarro(1), and the page
-# formats without a warning.
+# `belmarro --help` lists has its own entry in belmarro(1), exactly one, and
+# the page formats without a warning.
 #
 #     check_manpage.sh BELMARRO_EXECUTABLE MANPAGE
 set -euo pipefail
@@ -27,10 +27,15 @@ $help"
 # .TP that sets it in a font: .BR \-h ", " \-\-help  or  .BI \-\-database " PATH".
 entries=$(sed -n '/^\.TP/{n;s/\\-/-/g;p}' "$page")
 missing=()
+twice=()
 for option in "${options[@]}"; do
-    grep -Eq "^\.[BIR]+ (.*[ \"])?--$option([ \",]|\$)" <<<"$entries" || missing+=("--$option")
+    count=$(grep -Ec "^\.[BIR]+ (.*[ \"])?--$option([ \",]|\$)" <<<"$entries" || true)
+    [ "$count" -gt 0 ] || missing+=("--$option")
+    [ "$count" -le 1 ] || twice+=("--$option")
 done
 [ ${#missing[@]} -eq 0 ] || fail "$page has no entry for ${missing[*]} (listed by --help)"
+# Two branches that each add an entry can leave it twice after a merge.
+[ ${#twice[@]} -eq 0 ] || fail "$page has more than one entry for ${twice[*]}"
 echo "$page describes every option of --help: ${options[*]/#/--}"
 
 # The page formats cleanly (groff is part of man-db's installation).
