@@ -35,6 +35,13 @@ inline const QList<OwnObject> kOwnPostgresObjects{
     {"EXTENSION", "btree_gist"},
     {"COMMENT", "EXTENSION btree_gist"},
     {"CONSTRAINT", "Booking Booking_one_place_at_a_time"},
+    // Version 7: no stored payment, refund, close or reopening is changed or
+    // deleted.
+    {"FUNCTION", "salon_refuse_change()"},
+    {"TRIGGER", "Payment Payment_kept"},
+    {"TRIGGER", "Refund Refund_kept"},
+    {"TRIGGER", "DayClose DayClose_kept"},
+    {"TRIGGER", "DayReopen DayReopen_kept"},
 };
 
 // What this release's schema makes, read from a SQLite database it has just

@@ -113,7 +113,8 @@ void refuseNewerVersion(int version)
 // change of data. From the appointment book's schema step on (version 6), a
 // booking also changes in place (its status, time or barber), and every such
 // change adds a row to "booking_changes"; the barbers and their hours are
-// read whole.
+// read whole. From version 7 on, refunds, the day's closes and reopenings are
+// only ever added too.
 
 using RowsFn = std::function<QList<QStringList>(const QString& sql)>;
 
@@ -139,6 +140,10 @@ QString fingerprintOf(const RowsFn& rows)
         add(rows(QStringLiteral("SELECT COUNT(*), MAX(\"id\") FROM \"booking_changes\"")));
         add(rows(QStringLiteral("SELECT * FROM \"barbers\" ORDER BY \"id\"")));
         add(rows(QStringLiteral("SELECT * FROM \"barber_hours\" ORDER BY \"barber_id\", \"weekday\"")));
+    }
+    if (version.value(0).value(0).toInt() >= 7) {
+        for (const char* table : {"Refund", "DayClose", "DayReopen"})
+            add(rows(QStringLiteral("SELECT COUNT(*), MAX(\"id\") FROM \"%1\"").arg(QLatin1String(table))));
     }
     return QString::fromLatin1(hash.result().toHex());
 }

@@ -25,4 +25,10 @@ void setForTests(std::function<QDateTime()> clock)
     g_clock = std::move(clock);
 }
 
+bool isSetForTests()
+{
+    std::lock_guard lock(g_mutex);
+    return static_cast<bool>(g_clock);
+}
+
 } // namespace salon::data::clock

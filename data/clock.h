@@ -15,4 +15,7 @@ QDateTime now();
 // Replaces the clock; an empty function puts the system clock back.
 void setForTests(std::function<QDateTime()> clock);
 
+// Whether a test has replaced the clock.
+bool isSetForTests();
+
 } // namespace salon::data::clock

@@ -46,9 +46,6 @@ const QString kDeleteBookings = QStringLiteral("DELETE FROM \"Booking\" WHERE \"
 const QString kSelectBookingIds =
     QStringLiteral("SELECT \"id\" FROM \"Booking\" WHERE \"name_key\" = ? ORDER BY \"id\"");
 const QString kDeleteBookingById = QStringLiteral("DELETE FROM \"Booking\" WHERE \"id\" = ? AND \"name_key\" = ?");
-const QString kInsertPayment =
-    QStringLiteral("INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\", \"booking_id\", \"service\", "
-                   "\"desk_account_id\") VALUES (?, ?, ?, ?, ?, ?)");
 
 // The values of the look-up of the account a typed user name names: the
 // name, its key, and the name again for the ORDER BY.
@@ -93,12 +90,6 @@ QVariant recoveryHash(const QString& code)
     if (normal.isEmpty())
         return QVariant(QMetaType::fromType<QString>());
     return QString::fromLatin1(secret::hash(normal));
-}
-
-// An empty text is stored as NULL: the value was not recorded.
-QVariant textOrNull(const QString& text)
-{
-    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
 QVariant idOrNull(std::optional<qint64> id)
@@ -287,12 +278,7 @@ int deleteBookings(const QString& name, const QList<qint64>& ids, std::optional<
     return cancelBookings(name, each, kDeleteBookingById, by);
 }
 
-void addPayment(const QString& nameOnCard, const QString& amount, const QString& cardNumber,
-                const PaymentFor& paymentFor)
-{
-    write(kInsertPayment, {nameOnCard, amount, maskCardNumber(cardNumber), idOrNull(paymentFor.bookingId),
-                           textOrNull(paymentFor.service), idOrNull(paymentFor.deskAccount)});
-}
+// addPayment() is in till.cpp, beside the payments of every other kind.
 
 QString maskCardNumber(const QString& typed)
 {

@@ -26,6 +26,35 @@ void fillNameKeys(Connection& connection);
 void letRowsHaveNoTimeSqlite(Connection& connection);
 void linkDeskUsersToAccounts(Connection& connection);
 
+// Version 7's guards of the rows nothing may change or delete. SQLite: a
+// trigger for each of UPDATE (of `columns`, when given) and DELETE.
+// PostgreSQL: one trigger for both, calling "salon_refuse_change".
+const QString kPaymentColumnsV7 = QStringLiteral(
+    "\"id\", \"Name\", \"Amount\", \"Card_no\", \"created_at\", \"booking_id\", \"service\", \"desk_user\", "
+    "\"import_id\", \"desk_account_id\", \"method\", \"amount_minor\", \"tip_minor\", \"received_minor\", "
+    "\"change_minor\", \"day_after_close\"");
+
+QString sqliteKeptUpdate(const QString& table, const QString& columns = {})
+{
+    return QStringLiteral("CREATE TRIGGER \"%1_kept_update\" BEFORE %2 ON \"%1\" "
+                          "BEGIN SELECT RAISE(ABORT, 'a stored row of %1 is never changed'); END")
+        .arg(table, columns.isEmpty() ? QStringLiteral("UPDATE") : QStringLiteral("UPDATE OF ") + columns);
+}
+
+QString sqliteKeptDelete(const QString& table)
+{
+    return QStringLiteral("CREATE TRIGGER \"%1_kept_delete\" BEFORE DELETE ON \"%1\" "
+                          "BEGIN SELECT RAISE(ABORT, 'a stored row of %1 is never deleted'); END")
+        .arg(table);
+}
+
+QString postgresKept(const QString& table, const QString& columns = {})
+{
+    return QStringLiteral("CREATE TRIGGER \"%1_kept\" BEFORE UPDATE%2 OR DELETE ON \"%1\" FOR EACH ROW "
+                          "EXECUTE FUNCTION \"salon_refuse_change\"()")
+        .arg(table, columns.isEmpty() ? QString() : QStringLiteral(" OF ") + columns);
+}
+
 // The schema, one step per version, oldest first. A database records the
 // version it is at in "schema_version"; opening it runs every later step in
 // order, all in one write transaction, so that it is either wholly migrated or
@@ -402,6 +431,160 @@ const SchemaStep kSteps[] = {
                                "\"overbooked\" BOOLEAN NOT NULL DEFAULT FALSE)"),
                 QStringLiteral("CREATE INDEX IF NOT EXISTS \"booking_changes_booking_id\" ON \"booking_changes\" "
                                "(\"booking_id\")"),
+            },
+    }, // Version 7: money as a barbershop takes it.
+    //
+    // Every new amount is a whole number of hundredths (till.h) in an integer
+    // column. Payment gains its method ('card' or 'cash'), its amount in
+    // hundredths, a tip, and for cash the amount received and the change, plus
+    // "day_after_close": the day it counts on when its own day had been closed
+    // (NULL for nearly every row: those count on their local day). Payments
+    // stored before were card payments without a tip (the desk took nothing
+    // else); their "amount_minor" is their whole-number "Amount" times 100, and
+    // stays NULL for an amount that is not one (the takings already leave those
+    // out). Refunds are rows of their own, negative, with a reason, the owner's
+    // account and the payment they refund; the day's closes (with their Z
+    // numbers) and reopenings are rows too. Nothing changes or deletes a stored
+    // row of these tables: triggers refuse it on both engines (the payments'
+    // columns as this version has them are listed, so a later step may still
+    // fill a column it adds).
+    {
+        .version = 7,
+        .sqlite =
+            {
+                QStringLiteral("ALTER TABLE \"Payment\" ADD COLUMN \"method\" TEXT NOT NULL DEFAULT 'card' "
+                               "CHECK (\"method\" IN ('card', 'cash'))"),
+                QStringLiteral("ALTER TABLE \"Payment\" ADD COLUMN \"amount_minor\" INTEGER "
+                               "CHECK (\"amount_minor\" IS NULL OR typeof(\"amount_minor\") = 'integer')"),
+                QStringLiteral("ALTER TABLE \"Payment\" ADD COLUMN \"tip_minor\" INTEGER NOT NULL DEFAULT 0 "
+                               "CHECK (typeof(\"tip_minor\") = 'integer' AND \"tip_minor\" >= 0)"),
+                QStringLiteral("ALTER TABLE \"Payment\" ADD COLUMN \"received_minor\" INTEGER"),
+                QStringLiteral("ALTER TABLE \"Payment\" ADD COLUMN \"change_minor\" INTEGER "
+                               "CHECK ((\"received_minor\" IS NULL AND \"change_minor\" IS NULL) OR "
+                               "(\"method\" = 'cash' AND typeof(\"received_minor\") = 'integer' AND "
+                               "typeof(\"change_minor\") = 'integer' AND \"change_minor\" >= 0 AND "
+                               "\"received_minor\" = \"amount_minor\" + \"tip_minor\" + \"change_minor\"))"),
+                QStringLiteral("ALTER TABLE \"Payment\" ADD COLUMN \"day_after_close\" TEXT"),
+                // A sign and 1 to 16 digits, as amountMinorOfText() reads it.
+                QStringLiteral("UPDATE \"Payment\" SET \"amount_minor\" = CAST(\"Amount\" AS INTEGER) * 100 "
+                               "WHERE length(ltrim(\"Amount\", '+-')) BETWEEN 1 AND 16 "
+                               "AND length(\"Amount\") - length(ltrim(\"Amount\", '+-')) <= 1 "
+                               "AND ltrim(\"Amount\", '+-') NOT GLOB '*[^0-9]*'"),
+                QStringLiteral("CREATE INDEX \"Payment_day_after_close\" ON \"Payment\" (\"day_after_close\") "
+                               "WHERE \"day_after_close\" IS NOT NULL"),
+                QStringLiteral("CREATE TABLE \"Refund\" ("
+                               "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "\"payment_id\" INTEGER NOT NULL REFERENCES \"Payment\" (\"id\"), "
+                               "\"amount_minor\" INTEGER NOT NULL "
+                               "CHECK (typeof(\"amount_minor\") = 'integer' AND \"amount_minor\" < 0), "
+                               "\"method\" TEXT NOT NULL CHECK (\"method\" IN ('card', 'cash')), "
+                               "\"reason\" TEXT NOT NULL CHECK (trim(\"reason\") <> ''), "
+                               "\"desk_account_id\" INTEGER NOT NULL, "
+                               "\"created_at\" TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')), "
+                               "\"day_after_close\" TEXT)"),
+                QStringLiteral("CREATE INDEX \"Refund_payment_id\" ON \"Refund\" (\"payment_id\")"),
+                QStringLiteral("CREATE INDEX \"Refund_created_at\" ON \"Refund\" (\"created_at\")"),
+                QStringLiteral("CREATE INDEX \"Refund_day_after_close\" ON \"Refund\" (\"day_after_close\") "
+                               "WHERE \"day_after_close\" IS NOT NULL"),
+                QStringLiteral(
+                    "CREATE TABLE \"DayClose\" ("
+                    "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "\"z_number\" INTEGER NOT NULL UNIQUE CHECK (\"z_number\" >= 1), "
+                    "\"day\" TEXT NOT NULL CHECK (\"day\" IS date(\"day\")), "
+                    "\"closed_at\" TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')), "
+                    "\"closed_by\" INTEGER NOT NULL, "
+                    "\"float_minor\" INTEGER NOT NULL "
+                    "CHECK (typeof(\"float_minor\") = 'integer' AND \"float_minor\" >= 0), "
+                    "\"counted_minor\" INTEGER NOT NULL "
+                    "CHECK (typeof(\"counted_minor\") = 'integer' AND \"counted_minor\" >= 0), "
+                    "\"count_detail\" TEXT, "
+                    "\"expected_cash_minor\" INTEGER NOT NULL CHECK (typeof(\"expected_cash_minor\") = 'integer'), "
+                    "\"difference_minor\" INTEGER NOT NULL "
+                    "CHECK (\"difference_minor\" = \"counted_minor\" - \"expected_cash_minor\"), "
+                    "\"kept_in_till_minor\" INTEGER NOT NULL CHECK (typeof(\"kept_in_till_minor\") = 'integer' "
+                    "AND \"kept_in_till_minor\" BETWEEN 0 AND \"counted_minor\"), "
+                    "\"note\" TEXT, "
+                    "\"last_payment_id\" INTEGER NOT NULL, "
+                    "\"last_refund_id\" INTEGER NOT NULL)"),
+                QStringLiteral("CREATE INDEX \"DayClose_day\" ON \"DayClose\" (\"day\")"),
+                QStringLiteral("CREATE TABLE \"DayReopen\" ("
+                               "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "\"close_id\" INTEGER NOT NULL UNIQUE REFERENCES \"DayClose\" (\"id\"), "
+                               "\"reason\" TEXT NOT NULL CHECK (trim(\"reason\") <> ''), "
+                               "\"reopened_by\" INTEGER NOT NULL, "
+                               "\"reopened_at\" TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')))"),
+                sqliteKeptUpdate(QStringLiteral("Payment"), kPaymentColumnsV7),
+                sqliteKeptDelete(QStringLiteral("Payment")),
+                sqliteKeptUpdate(QStringLiteral("Refund")),
+                sqliteKeptDelete(QStringLiteral("Refund")),
+                sqliteKeptUpdate(QStringLiteral("DayClose")),
+                sqliteKeptDelete(QStringLiteral("DayClose")),
+                sqliteKeptUpdate(QStringLiteral("DayReopen")),
+                sqliteKeptDelete(QStringLiteral("DayReopen")),
+            },
+        .postgres =
+            {
+                QStringLiteral("ALTER TABLE \"Payment\" "
+                               "ADD COLUMN \"method\" TEXT NOT NULL DEFAULT 'card' "
+                               "CHECK (\"method\" IN ('card', 'cash')), "
+                               "ADD COLUMN \"amount_minor\" BIGINT, "
+                               "ADD COLUMN \"tip_minor\" BIGINT NOT NULL DEFAULT 0 CHECK (\"tip_minor\" >= 0), "
+                               "ADD COLUMN \"received_minor\" BIGINT, "
+                               "ADD COLUMN \"change_minor\" BIGINT, "
+                               "ADD COLUMN \"day_after_close\" DATE, "
+                               "ADD CONSTRAINT \"Payment_cash_change\" "
+                               "CHECK ((\"received_minor\" IS NULL AND \"change_minor\" IS NULL) OR "
+                               "(\"method\" = 'cash' AND \"change_minor\" >= 0 AND "
+                               "\"received_minor\" = \"amount_minor\" + \"tip_minor\" + \"change_minor\"))"),
+                // A sign and 1 to 16 digits, as amountMinorOfText() reads it.
+                QStringLiteral("UPDATE \"Payment\" SET \"amount_minor\" = CAST(\"Amount\" AS BIGINT) * 100 "
+                               "WHERE \"Amount\" ~ '^[+-]?[0-9]{1,16}$'"),
+                QStringLiteral("CREATE INDEX \"Payment_day_after_close\" ON \"Payment\" (\"day_after_close\") "
+                               "WHERE \"day_after_close\" IS NOT NULL"),
+                QStringLiteral("CREATE TABLE \"Refund\" ("
+                               "\"id\" BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+                               "\"payment_id\" BIGINT NOT NULL REFERENCES \"Payment\" (\"id\"), "
+                               "\"amount_minor\" BIGINT NOT NULL CHECK (\"amount_minor\" < 0), "
+                               "\"method\" TEXT NOT NULL CHECK (\"method\" IN ('card', 'cash')), "
+                               "\"reason\" TEXT NOT NULL CHECK (btrim(\"reason\") <> ''), "
+                               "\"desk_account_id\" BIGINT NOT NULL, "
+                               "\"created_at\" TIMESTAMPTZ NOT NULL DEFAULT now(), "
+                               "\"day_after_close\" DATE)"),
+                QStringLiteral("CREATE INDEX \"Refund_payment_id\" ON \"Refund\" (\"payment_id\")"),
+                QStringLiteral("CREATE INDEX \"Refund_created_at\" ON \"Refund\" (\"created_at\")"),
+                QStringLiteral("CREATE INDEX \"Refund_day_after_close\" ON \"Refund\" (\"day_after_close\") "
+                               "WHERE \"day_after_close\" IS NOT NULL"),
+                QStringLiteral("CREATE TABLE \"DayClose\" ("
+                               "\"id\" BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+                               "\"z_number\" INTEGER NOT NULL UNIQUE CHECK (\"z_number\" >= 1), "
+                               "\"day\" DATE NOT NULL, "
+                               "\"closed_at\" TIMESTAMPTZ NOT NULL DEFAULT now(), "
+                               "\"closed_by\" BIGINT NOT NULL, "
+                               "\"float_minor\" BIGINT NOT NULL CHECK (\"float_minor\" >= 0), "
+                               "\"counted_minor\" BIGINT NOT NULL CHECK (\"counted_minor\" >= 0), "
+                               "\"count_detail\" TEXT, "
+                               "\"expected_cash_minor\" BIGINT NOT NULL, "
+                               "\"difference_minor\" BIGINT NOT NULL, "
+                               "\"kept_in_till_minor\" BIGINT NOT NULL, "
+                               "\"note\" TEXT, "
+                               "\"last_payment_id\" BIGINT NOT NULL, "
+                               "\"last_refund_id\" BIGINT NOT NULL, "
+                               "CHECK (\"difference_minor\" = \"counted_minor\" - \"expected_cash_minor\"), "
+                               "CHECK (\"kept_in_till_minor\" BETWEEN 0 AND \"counted_minor\"))"),
+                QStringLiteral("CREATE INDEX \"DayClose_day\" ON \"DayClose\" (\"day\")"),
+                QStringLiteral("CREATE TABLE \"DayReopen\" ("
+                               "\"id\" BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+                               "\"close_id\" BIGINT NOT NULL UNIQUE REFERENCES \"DayClose\" (\"id\"), "
+                               "\"reason\" TEXT NOT NULL CHECK (btrim(\"reason\") <> ''), "
+                               "\"reopened_by\" BIGINT NOT NULL, "
+                               "\"reopened_at\" TIMESTAMPTZ NOT NULL DEFAULT now())"),
+                QStringLiteral("CREATE OR REPLACE FUNCTION \"salon_refuse_change\"() RETURNS trigger LANGUAGE plpgsql "
+                               "AS $$ BEGIN RAISE EXCEPTION 'a stored row of % is never changed or deleted', "
+                               "TG_TABLE_NAME USING ERRCODE = 'restrict_violation'; END $$"),
+                postgresKept(QStringLiteral("Payment"), kPaymentColumnsV7),
+                postgresKept(QStringLiteral("Refund")),
+                postgresKept(QStringLiteral("DayClose")),
+                postgresKept(QStringLiteral("DayReopen")),
             },
     },
 };

@@ -10,18 +10,46 @@ namespace salon::data {
 
 namespace {
 
-// The day's payments, oldest first, with their stored time as UTC text. The
-// desk user is the account's stored name; a payment from before accounts were
-// recorded by id shows the name as it was typed at the login.
+// The day's payments, oldest first, with their stored time as UTC text: those
+// stored in its hours and those moved on to it because their own day was
+// closed (till.h). The desk user is the account's stored name; a payment from
+// before accounts were recorded by id shows the name as it was typed at the
+// login.
 QString paymentsSql(const Dialect& dialect)
 {
     return QStringLiteral(
                "SELECT %1, \"p\".\"Name\", \"p\".\"service\", \"p\".\"Amount\", \"p\".\"Card_no\", "
-               "COALESCE(\"u\".\"username\", \"p\".\"desk_user\"), \"p\".\"booking_id\" IS NULL "
+               "COALESCE(\"u\".\"username\", \"p\".\"desk_user\"), \"p\".\"booking_id\" IS NULL, \"p\".\"id\", "
+               "\"p\".\"method\", \"p\".\"amount_minor\", \"p\".\"tip_minor\", \"p\".\"received_minor\", "
+               "\"p\".\"change_minor\", \"p\".\"day_after_close\" IS NOT NULL "
                "FROM \"Payment\" AS \"p\" LEFT JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"p\".\"desk_account_id\" "
-               "WHERE \"p\".\"created_at\" >= ? AND \"p\".\"created_at\" < ? "
-               "ORDER BY \"p\".\"created_at\", \"p\".\"id\"")
-        .arg(dialect.epochMsecs.arg(QStringLiteral("\"p\".\"created_at\"")));
+               "WHERE %2 ORDER BY \"p\".\"created_at\", \"p\".\"id\"")
+        .arg(dialect.epochMsecs.arg(QStringLiteral("\"p\".\"created_at\"")), till::dayClause(QStringLiteral("p")));
+}
+
+// The refunds made that day, each with the name on the payment it refunds and
+// the user name of the owner who made it.
+QString refundsSql(const Dialect& dialect)
+{
+    return QStringLiteral(
+               "SELECT %1, \"r\".\"id\", \"r\".\"payment_id\", \"p\".\"Name\", \"r\".\"amount_minor\", "
+               "\"r\".\"method\", \"r\".\"reason\", \"u\".\"username\", \"r\".\"day_after_close\" IS NOT NULL "
+               "FROM \"Refund\" AS \"r\" JOIN \"Payment\" AS \"p\" ON \"p\".\"id\" = \"r\".\"payment_id\" "
+               "LEFT JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"r\".\"desk_account_id\" "
+               "WHERE %2 ORDER BY \"r\".\"created_at\", \"r\".\"id\"")
+        .arg(dialect.epochMsecs.arg(QStringLiteral("\"r\".\"created_at\"")), till::dayClause(QStringLiteral("r")));
+}
+
+std::optional<qint64> integerOrNothing(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return value.toLongLong();
+}
+
+PaymentMethod methodOf(const QVariant& value)
+{
+    return value.toString() == methodKey(PaymentMethod::Cash) ? PaymentMethod::Cash : PaymentMethod::Card;
 }
 
 // The bookings stored that day, and how many of them no payment names.
@@ -129,14 +157,15 @@ Takings takingsOf(const QDate& day)
 
     const LocalClock clock(bounds);
     const QString paymentsQuery = paymentsSql(dialect);
+    const QVariantList dayRows = till::dayValues(dialect, day);
 
     // Both queries on one connection; the payments are read straight into
     // the report.
     Takings takings = withConnection([&](Connection& connection) {
         Takings read;
         QSqlQuery& payments = connection.prepare(paymentsQuery);
-        payments.bindValue(0, range.at(0));
-        payments.bindValue(1, range.at(1));
+        for (int i = 0; i < dayRows.size(); ++i)
+            payments.bindValue(i, dayRows.at(i));
         connection.exec(payments);
         while (payments.next()) {
             TakingsPayment payment;
@@ -148,9 +177,31 @@ Takings takingsOf(const QDate& day)
             payment.deskUser = textOrNothing(payments.value(5));
             if (payments.value(6).toInt() != 0)
                 ++read.paymentsWithoutBooking;
+            payment.id = payments.value(7).toLongLong();
+            payment.method = methodOf(payments.value(8));
+            payment.amountMinor = integerOrNothing(payments.value(9));
+            payment.tipMinor = payments.value(10).toLongLong();
+            payment.receivedMinor = integerOrNothing(payments.value(11));
+            payment.changeMinor = integerOrNothing(payments.value(12));
+            payment.afterClose = payments.value(13).toBool();
             read.paymentList.append(std::move(payment));
         }
         payments.finish();
+        for (const QVariantList& row : readRows(connection, refundsSql(dialect), dayRows)) {
+            TakingsRefund refund;
+            refund.at = clock.local(row.at(0).toLongLong());
+            refund.id = row.at(1).toLongLong();
+            refund.paymentId = row.at(2).toLongLong();
+            refund.customer = row.at(3).toString();
+            refund.amountMinor = row.at(4).toLongLong();
+            refund.method = methodOf(row.at(5));
+            refund.reason = row.at(6).toString();
+            refund.refundedBy = textOrNothing(row.at(7));
+            refund.afterClose = row.at(8).toBool();
+            read.refundList.append(std::move(refund));
+        }
+        read.money = till::dayFigures(connection, day);
+        read.closed = till::closeOf(connection, day);
         const QList<QVariantList> imported = readRows(connection, kImportedPaymentsSql, {});
         if (!imported.isEmpty())
             read.importedPayments = imported.front().at(0).toLongLong();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/book.h"
+#include "data/till.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -25,6 +26,27 @@ struct TakingsPayment {
     std::optional<qint64> counted;   // the amount when it is a whole number
     QString card;                    // the card number, masked as stored
     std::optional<QString> deskUser; // empty: not recorded
+    // In exact money (till.h), in hundredths.
+    qint64 id = 0;
+    PaymentMethod method = PaymentMethod::Card; // payments from before cash: card
+    std::optional<qint64> amountMinor;          // empty where the stored amount is not a whole number
+    qint64 tipMinor = 0;
+    std::optional<qint64> receivedMinor; // cash: what was handed over
+    std::optional<qint64> changeMinor;   // cash: the change given
+    bool afterClose = false;             // stored after its own day was closed, so it counts on this one
+};
+
+// One refund made on the day: a line of its own with a negative amount.
+struct TakingsRefund {
+    qint64 id = 0;
+    qint64 paymentId = 0;   // the payment it refunds (of this day or an earlier one)
+    QDateTime at;           // when it was made, in local time
+    QString customer;       // the name on that payment
+    qint64 amountMinor = 0; // negative
+    PaymentMethod method = PaymentMethod::Card;
+    QString reason;
+    std::optional<QString> refundedBy; // the owner's user name; empty: the account is gone
+    bool afterClose = false;
 };
 
 // One line per service: how many payments were for it and the sum of their
@@ -60,6 +82,12 @@ struct Takings {
     // bookings, their amount) and the day's no-shows.
     QList<BarberTakings> barbers;
     QList<BookingDetails> noShows;
+    // The day in exact money (hundredths): by method, tips, refunds and net,
+    // per desk account too. "takings" above stays the sum of the payments'
+    // whole-unit amounts, refunds and tips apart.
+    DayFigures money;
+    QList<TakingsRefund> refundList; // in the order they were made
+    std::optional<DayClose> closed;  // the close in force: its Z number, who closed it and when
 };
 
 // The first and the last instant of a local day, in UTC: [start, end).

@@ -9,6 +9,7 @@
 #include "data/password.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
+#include "data/till.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -52,9 +53,12 @@ const QString kInsertBookings =
     QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"name_key\", \"Style\", \"Age\", \"Contact\", "
                    "\"created_at\", \"import_id\") VALUES ");
 const QString kBookingValues = QStringLiteral("(?, ?, ?, ?, ?, NULL, ?)");
-const QString kInsertPayments = QStringLiteral(
-    "INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\", \"created_at\", \"import_id\") VALUES ");
-const QString kPaymentValues = QStringLiteral("(?, ?, ?, NULL, ?)");
+// Imported payments are card payments without a tip (the method's and the
+// tip's defaults); their amount in hundredths is read as the schema step reads
+// the amounts already stored (amountMinorOfText).
+const QString kInsertPayments = QStringLiteral("INSERT INTO \"Payment\" (\"Name\", \"Amount\", \"Card_no\", "
+                                               "\"created_at\", \"import_id\", \"amount_minor\") VALUES ");
+const QString kPaymentValues = QStringLiteral("(?, ?, ?, NULL, ?, ?)");
 // Rows per INSERT: fewer statements to run, well below SQLite's (32,766) and
 // PostgreSQL's (65,535) limits on placeholders.
 constexpr qint64 kRowsPerInsert = 100;
@@ -390,6 +394,9 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
                        query.bindValue(
                            at + 2, text(payment.cardNumber ? Text(maskCardNumber(*payment.cardNumber)) : std::nullopt));
                        query.bindValue(at + 3, importId);
+                       const std::optional<qint64> minor =
+                           payment.amount ? amountMinorOfText(*payment.amount) : std::nullopt;
+                       query.bindValue(at + 4, minor ? QVariant(*minor) : QVariant(QMetaType::fromType<qint64>()));
                    });
 
         QSqlQuery& countImport = connection.prepare(kCountImport);

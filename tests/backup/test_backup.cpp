@@ -11,6 +11,7 @@
 #include "data/book.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
+#include "data/till.h"
 #include "reports/backup_report.h"
 #include "tests/reliability/rows.h"
 #include "tests/support/file_size_limit.h"
@@ -50,17 +51,24 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 6, 15), QTime(12, 0)); // a Monday
 
-// Every row of the salon's tables, every field, in id order.
+// Every row of the salon's tables, every field, in id order. A table a
+// database of an earlier version does not have yet is left out.
 using Snapshot = QMap<QString, QList<QVariantList>>;
 
 Snapshot snapshot(const data::Location& location)
 {
     const RawDb db(location);
     Snapshot result;
-    for (const char* table : {"users", "Booking", "Payment", "barbers", "barber_hours", "booking_changes"}) {
+    for (const char* table : {"users", "Booking", "Payment", "barbers", "barber_hours", "booking_changes", "Refund",
+                              "DayClose", "DayReopen"}) {
         const char* order = table == QByteArrayView("barber_hours") ? "\"barber_id\", \"weekday\"" : "\"id\"";
-        QSqlQuery query =
-            db.run(QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(QLatin1String(table), QLatin1String(order)));
+        QSqlQuery query;
+        try {
+            query = db.run(
+                QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(QLatin1String(table), QLatin1String(order)));
+        } catch (const std::runtime_error&) {
+            continue;
+        }
         QList<QVariantList>& rows = result[QString::fromLatin1(table)];
         while (query.next()) {
             QVariantList row;
@@ -93,7 +101,8 @@ Snapshot snapshotOf(const QString& file)
 }
 
 // A barber with a break, and bookings of his for tomorrow: one arrived, one
-// cancelled, one paid.
+// cancelled, one paid; a cash payment with a tip, partly refunded, and today
+// closed and reopened.
 void fillBook(const data::Location& location)
 {
     data::setLocation(location);
@@ -114,6 +123,21 @@ void fillBook(const data::Location& location)
     QVERIFY(data::setStatus(ids[0], data::Status::Arrived, data::DeskUser(3)).ok());
     QVERIFY(data::setStatus(ids[1], data::Status::Cancelled, data::DeskUser(1)).ok());
     data::addPayment(QStringLiteral("Book 2"), QStringLiteral("100"), QStringLiteral("4111"), {ids[2], {}, {}});
+    data::NewPayment cash;
+    cash.method = data::PaymentMethod::Cash;
+    cash.amountMinor = 2550;
+    cash.tipMinor = 50;
+    cash.receivedMinor = 3000;
+    cash.paymentFor.deskAccount = 3;
+    const data::Checked<data::StoredPayment> paid = data::takePayment(cash);
+    QVERIFY2(paid.ok(), qPrintable(paid.refusal));
+    QVERIFY(data::refundPayment({paid.value->id, 1000, {}, QStringLiteral("short cut"), 1}).ok());
+    data::CloseRequest close;
+    close.day = QDate::currentDate();
+    close.countedMinor = 2000;
+    close.deskAccount = 1;
+    QVERIFY(data::closeDay(close).ok());
+    QVERIFY(data::reopenDay(close.day, QStringLiteral("counted again"), 1).ok());
 }
 
 // Stores `count` bookings and payments and two accounts (written directly:
@@ -683,6 +707,11 @@ void BackupTest::automaticBackupEvery12HoursWhenChanged()
         data::setStatus(data::nextOrLatestBooking(QStringLiteral("Book 0"))->id, data::Status::Done, data::DeskUser(3))
             .ok());
     QCOMPARE(at(78), backup::Automatic::Made);
+    // A refund only adds a row of its own: a change too.
+    const qint64 refunded =
+        RawDb(m_location).value(QStringLiteral("SELECT MAX(\"payment_id\") FROM \"Refund\"")).toLongLong();
+    QVERIFY(data::refundPayment({refunded, 100, {}, QStringLiteral("one more"), 1}).ok());
+    QCOMPARE(at(91), backup::Automatic::Made);
 
     // An automatic backup left unfinished by a killed process is noticed.
     QVERIFY(!backup::automaticBackupInterrupted(m_location));

@@ -247,7 +247,7 @@ private slots:
             setLocation(m_shared);
             ensureSchema();
             run(QStringLiteral("TRUNCATE \"users\", \"Booking\", \"Payment\", \"barbers\", \"barber_hours\", "
-                               "\"booking_changes\" RESTART IDENTITY"));
+                               "\"booking_changes\", \"Refund\", \"DayClose\", \"DayReopen\" RESTART IDENTITY"));
         }
         ensureSchema();
     }

@@ -108,7 +108,8 @@ private slots:
     void init()
     {
         if (postgres()) {
-            rawQuery(QStringLiteral("TRUNCATE \"users\", \"Booking\", \"Payment\" RESTART IDENTITY"));
+            rawQuery(QStringLiteral("TRUNCATE \"users\", \"Booking\", \"Payment\", \"Refund\", \"DayClose\", "
+                                    "\"DayReopen\" RESTART IDENTITY"));
         } else {
             // A file that does not exist yet: the first operation creates it.
             setLocation(parseLocation(m_dir.filePath(QStringLiteral("salon-%1.db").arg(++m_files))));

@@ -376,6 +376,16 @@ private:
                  kBookings));
         QVERIFY(same(rows(QStringLiteral("SELECT \"Name\", \"Amount\", \"Card_no\" FROM \"Payment\" ORDER BY id")),
                      kPayments));
+        // Imported payments are card payments with no tip, their whole-number
+        // amounts in hundredths; any other amount stays out of the sums.
+        QCOMPARE(rows(QStringLiteral("SELECT COUNT(*) FROM \"Payment\" WHERE \"method\" = 'card' AND \"tip_minor\" = 0 "
+                                     "AND \"received_minor\" IS NULL"))
+                     .value(0)
+                     .value(0)
+                     .toInt(),
+                 int(kPayments.size()));
+        QVERIFY(same(rows(QStringLiteral("SELECT \"amount_minor\" FROM \"Payment\" ORDER BY id")),
+                     {{10000}, {20000}, {8000}, {38000}, {10000}, {kNoText}, {kNoText}}));
         for (const char* table : {"Booking", "Payment"}) {
             const QList<QVariantList> marks =
                 rows(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE created_at IS NULL AND import_id = %2")
@@ -823,9 +833,14 @@ private slots:
                                       {QStringLiteral("Booking_created_at")},
                                       {QStringLiteral("Booking_day")},
                                       {QStringLiteral("Booking_name_key")},
+                                      {QStringLiteral("DayClose_day")},
                                       {QStringLiteral("Payment_booking_id")},
                                       {QStringLiteral("Payment_created_at")},
+                                      {QStringLiteral("Payment_day_after_close")},
                                       {QStringLiteral("Payment_import_id")},
+                                      {QStringLiteral("Refund_created_at")},
+                                      {QStringLiteral("Refund_day_after_close")},
+                                      {QStringLiteral("Refund_payment_id")},
                                       {QStringLiteral("audit_at")},
                                       {QStringLiteral("barbers_name_key")},
                                       {QStringLiteral("booking_changes_booking_id")},

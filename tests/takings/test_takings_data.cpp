@@ -5,6 +5,7 @@
 // names a server, on PostgreSQL in databases of its own.
 
 #include "data/accounts.h"
+#include "data/clock.h"
 #include "data/connection.h"
 #include "data/salon_db.h"
 #include "data/schema.h"
@@ -83,14 +84,14 @@ void storeOldBooking(const RawDb& raw, const Dialect& dialect, const QString& na
             {name, QStringLiteral("Haircut"), 30, QStringLiteral("0700"), dialect.timestamp(at.toUTC())});
 }
 
-// A payment stored through the data layer, then moved to `at`.
-void storePaymentAt(const RawDb& raw, const Dialect& dialect, const QString& name, const QString& amount,
+// A payment stored through the data layer at `at` (a stored payment is never
+// changed, so the clock stands at `at` while it is stored).
+void storePaymentAt(const RawDb&, const Dialect&, const QString& name, const QString& amount,
                     const PaymentFor& paymentFor, const QDateTime& at)
 {
+    salon::data::clock::setForTests([at] { return at; });
     addPayment(name, amount, QStringLiteral("4111111111111111"), paymentFor);
-    raw.run(QStringLiteral("UPDATE \"Payment\" SET \"created_at\" = ? WHERE \"id\" = (SELECT MAX(\"id\") FROM "
-                           "\"Payment\")"),
-            {dialect.timestamp(at.toUTC())});
+    salon::data::clock::setForTests({});
 }
 
 QStringList customers(const Takings& takings)
