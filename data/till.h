@@ -34,8 +34,8 @@
 // desk's close lands wholly before the close (and is in its figures) or wholly
 // after it (on the next day).
 //
-// Nothing here changes or deletes a stored row: payments, refunds, openings,
-// closes and reopenings are rows added, and triggers refuse any change or
+// Nothing here changes or deletes a stored row: payments, refunds, closes
+// and reopenings are rows added, and triggers refuse any change or
 // deletion of them on both engines.
 namespace salon::data {
 
