@@ -286,7 +286,12 @@ void Form17::showChosen()
     state.setText(barber && !barber->active ? QStringLiteral("Make active") : QStringLiteral("Make inactive"));
     for (const char* name : {"Command2", "Command3", "Command4"})
         button(name).setEnabled(barber.has_value());
-    showHours(barber ? barber->hours : data::salonHours());
+    // Hours chosen for the barber shown stay while he stays chosen (after a
+    // rename, say); they are stored only by "Save hours".
+    const bool keepChosenHours = m_hoursChanged && barber && m_shownId == barber->id;
+    if (!keepChosenHours)
+        showHours(barber ? barber->hours : data::salonHours());
+    m_shownId = barber ? std::optional<qint64>(barber->id) : std::nullopt;
     for (int day = 0; day < kDays; ++day) {
         comboBox(boxName(day, 0).constData()).setEnabled(barber.has_value());
         followWorking(day);
@@ -357,9 +362,56 @@ bool Form17::accepted(const data::BookOutcome& outcome)
     return false;
 }
 
-// Another barber chosen in the list: his name and hours are shown.
+void Form17::chooseQuietly(qint64 id)
+{
+    Table& list = table("Table1");
+    const QSignalBlocker quiet(list);
+    for (int row = 0; row < m_barbers.size(); ++row) {
+        if (m_barbers.at(row).id == id)
+            list.selectRow(row);
+    }
+}
+
+bool Form17::saveHours(qint64 barber, const QString& name)
+{
+    QString problem;
+    const std::optional<data::WeekHours> hours = chosenHours(problem);
+    if (!hours) {
+        msgBox(problem, MsgWarning, kTitle);
+        return false;
+    }
+    data::BookOutcome outcome;
+    if (!withDatabase([&] { outcome = data::setBarberHours(barber, *hours); }) || !accepted(outcome))
+        return false;
+    msgBox(QStringLiteral("The hours of %1 are saved.").arg(quoted(name)), MsgInformation, kTitle);
+    return true;
+}
+
+// Another barber chosen in the list: his name and hours are shown. Hours
+// chosen for the barber shown before and not saved are offered to be saved
+// first; when they cannot be, he stays chosen with them.
 void Form17::Table1_Change()
 {
+    const std::optional<data::Barber> next = chosen();
+    if (m_hoursChanged && m_shownId && (!next || next->id != *m_shownId)) {
+        const qint64 shownId = *m_shownId;
+        QString shownName;
+        for (const data::Barber& barber : std::as_const(m_barbers)) {
+            if (barber.id == shownId)
+                shownName = barber.name;
+        }
+        if (askYesNo(
+                QStringLiteral("Save the hours chosen for %1 before showing another barber's?").arg(quoted(shownName)),
+                kTitle)) {
+            if (!requireOwner(data::Action::ManageBarbers) || !saveHours(shownId, shownName)) {
+                chooseQuietly(shownId);
+                return;
+            }
+            refresh(next ? std::optional<qint64>(next->id) : std::nullopt);
+            return;
+        }
+        m_hoursChanged = false;
+    }
     showChosen();
 }
 
@@ -427,17 +479,10 @@ void Form17::Command4_Click()
     const std::optional<data::Barber> barber = chosen();
     if (!barber)
         return;
-    QString problem;
-    const std::optional<data::WeekHours> hours = chosenHours(problem);
-    if (!hours) {
-        msgBox(problem, MsgWarning, kTitle);
+    if (!saveHours(barber->id, barber->name))
         return;
-    }
-    data::BookOutcome outcome;
-    if (!withDatabase([&] { outcome = data::setBarberHours(barber->id, *hours); }) || !accepted(outcome))
-        return;
+    m_hoursChanged = false;
     refresh(barber->id);
-    msgBox(QStringLiteral("The hours of %1 are saved.").arg(quoted(barber->name)), MsgInformation, kTitle);
 }
 
 } // namespace salon

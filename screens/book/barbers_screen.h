@@ -47,10 +47,16 @@ private:
     std::optional<data::WeekHours> chosenHours(QString& problem) const;
     // Shows an outcome's refusal; true when it was done.
     bool accepted(const data::BookOutcome& outcome);
+    // Stores the grid's hours for `barber`; false (with the box that says
+    // why) when they cannot be stored.
+    bool saveHours(qint64 barber, const QString& name);
+    // Chooses the row of barber `id` in the list without a Change event.
+    void chooseQuietly(qint64 id);
 
-    QList<data::Barber> m_barbers; // the rows of Table1
-    bool m_showing = false;        // the grid is being filled from code
-    bool m_hoursChanged = false;   // hours chosen since they were shown
+    QList<data::Barber> m_barbers;   // the rows of Table1
+    bool m_showing = false;          // the grid is being filled from code
+    bool m_hoursChanged = false;     // hours chosen since they were shown
+    std::optional<qint64> m_shownId; // the barber whose hours the grid shows
 };
 
 } // namespace salon

@@ -100,6 +100,7 @@ private slots:
     void hoursRefusedStoreNothing_data();
     void hoursRefusedStoreNothing();
     void hoursStoredAndShownAgain();
+    void hoursChosenAreOfferedBeforeAnotherBarber();
     void keyboardAlone();
     void databaseFailureKeepsWhatWasChosen();
 };
@@ -325,6 +326,53 @@ void BarbersScreenTest::hoursStoredAndShownAgain()
     QCOMPARE(shown.at(6), kSalonDay);
     choose(again, 0);
     QCOMPARE(gridOf(again), QStringList(7, kSalonDay));
+}
+
+// Hours chosen and not saved are not lost without a word when another barber
+// is chosen: the screen asks; Yes saves them (or, when they cannot be saved,
+// keeps the barber chosen with them), No lets them go.
+void BarbersScreenTest::hoursChosenAreOfferedBeforeAnotherBarber()
+{
+    AppFixture app;
+    const Salon salon;
+    data::addBarber(QStringLiteral("Ali"));
+    data::addBarber(QStringLiteral("Ben"));
+    Form17& barbers = openAsOwner(salon);
+    const ShownMessage question{QStringLiteral("Save the hours chosen for \"Ali\" before showing another barber's?"),
+                                MsgQuestion, kTitle};
+
+    // No: Ali's choice is dropped, Ben's hours show.
+    choose(barbers, 0);
+    pick(barbers, 0, 0, QStringLiteral("Off"));
+    app.recorder.answer(false);
+    choose(barbers, 1);
+    EXPECT_BOXES(app.recorder, question);
+    QCOMPARE(data::barbers().at(0).hours, data::salonHours());
+    QCOMPARE(gridOf(barbers), QStringList(7, kSalonDay));
+    QVERIFY(!barbers.holdsUnsavedTyping());
+
+    // Yes, with a break of one end: refused, and Ali stays chosen with it.
+    choose(barbers, 0);
+    pick(barbers, 1, 2, QStringLiteral("13:00"));
+    app.recorder.answer(true);
+    choose(barbers, 1);
+    EXPECT_BOXES(app.recorder, question,
+                 {QStringLiteral("On Tuesday choose both ends of the break, or None for both."), MsgWarning, kTitle});
+    QCOMPARE(find<Table>(barbers, "Table1").currentRow(), 0);
+    QCOMPARE(gridOf(barbers).at(1), QStringLiteral("10:00 19:00 13:00 None"));
+    QVERIFY(barbers.holdsUnsavedTyping());
+
+    // Yes with hours that can be stored: saved, then Ben shows.
+    pick(barbers, 1, 3, QStringLiteral("13:30"));
+    app.recorder.answer(true);
+    choose(barbers, 1);
+    EXPECT_BOXES(app.recorder, question, {QStringLiteral("The hours of \"Ali\" are saved."), MsgInformation, kTitle});
+    data::WeekHours expected = data::salonHours();
+    expected[1].pause = data::TimeRange{13 * 60, 13 * 60 + 30};
+    QCOMPARE(data::barbers().at(0).hours, expected);
+    QCOMPARE(find<Table>(barbers, "Table1").currentRow(), 1);
+    QCOMPARE(gridOf(barbers), QStringList(7, kSalonDay));
+    QVERIFY(!barbers.holdsUnsavedTyping());
 }
 
 // The keyboard alone: a name typed and Enter adds the barber; the arrow keys
