@@ -7,7 +7,9 @@
 namespace salon {
 
 // The payment screen: shows the price of the service just booked and records
-// the card payment for it.
+// the payment for it, by card (the default) or in cash, with a tip if the
+// customer adds one; for cash it shows the change to give as the amount
+// received is typed.
 class Form12 : public Screen {
 public:
     Form12();
@@ -29,9 +31,15 @@ protected:
 private:
     void Command3_Click();
     void Command4_Click();
+    // Card or Cash chosen: the boxes of the other way greyed, the figures anew.
+    void Option_Change();
+    // The amount due with the tip, and for cash the change, as typed so far.
+    void showFigures();
+    bool cashChosen() const;
 
     // Kept by the instance, so it outlives the window.
     qint16 price = 0;
+    qint16 m_shownPrice = 0; // the price the loaded screen shows and charges
     std::optional<qint64> m_bookingId;
     QString m_service;
     bool m_backToSheet = false;
