@@ -719,7 +719,7 @@ void Form16::markStatus(data::Status status)
     if (!service)
         return;
     form<Form12>().setprice(service->price);
-    form<Form12>().setBookingFromSheet(id, chosen->service);
+    form<Form12>().setBookingFromSheet(id, chosen->service, chosen->name);
     showWithoutClosing<Form12>();
 }
 

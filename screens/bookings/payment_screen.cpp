@@ -19,16 +19,17 @@ void Form12::setprice(qint16 value)
     price = value;
 }
 
-void Form12::setBooking(qint64 id, const QString& service)
+void Form12::setBooking(qint64 id, const QString& service, const QString& customer)
 {
     m_bookingId = id;
     m_service = service;
+    m_customer = customer;
     m_backToSheet = false;
 }
 
-void Form12::setBookingFromSheet(qint64 id, const QString& service)
+void Form12::setBookingFromSheet(qint64 id, const QString& service, const QString& customer)
 {
-    setBooking(id, service);
+    setBooking(id, service, customer);
     m_backToSheet = true;
 }
 
@@ -264,6 +265,7 @@ void Form12::Command4_Click()
             }
             payment.receivedMinor = received.value;
         }
+        payment.name = m_customer;
     } else {
         payment.name = nameOnCard;
         payment.cardNumber = cardNumber;

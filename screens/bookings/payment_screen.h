@@ -16,12 +16,13 @@ public:
 
     // Stores the amount to charge; the screen shows it the next time it loads.
     void setprice(qint16 value);
-    // The booking the payment will be for: its id and its service's name.
-    // After "PAY" the home screen opens.
-    void setBooking(qint64 id, const QString& service);
+    // The booking the payment will be for: its id, its service's name and
+    // its customer (the name a cash payment is stored under). After "PAY" the
+    // home screen opens.
+    void setBooking(qint64 id, const QString& service, const QString& customer = {});
     // As setBooking, for a payment taken over the day sheet: after "PAY" the
     // payment screen only closes, and the sheet beneath shows again.
-    void setBookingFromSheet(qint64 id, const QString& service);
+    void setBookingFromSheet(qint64 id, const QString& service, const QString& customer = {});
 
 protected:
     void build(Form& form) override;
@@ -42,6 +43,7 @@ private:
     qint16 m_shownPrice = 0; // the price the loaded screen shows and charges
     std::optional<qint64> m_bookingId;
     QString m_service;
+    QString m_customer;
     bool m_backToSheet = false;
 };
 

@@ -171,6 +171,7 @@ private slots:
     void refundPartlyThenNoMoreThanIsLeft();
     void refundRefusalsKeepTheTyping_data();
     void refundRefusalsKeepTheTyping();
+    void refundAfterTheCloseSaysItsDay();
     void deskCannotRefund();
     void sheetOffersRefundForPaidBookings();
 };
@@ -284,6 +285,7 @@ void MoneyScreensTest::cashShowsTheChangeAndStoresIt()
     QCOMPARE(rows[0].receivedMinor.toLongLong(), receivedMinor);
     QCOMPARE(data::formatMoney(rows[0].changeMinor.toLongLong()), change);
     QVERIFY(rows[0].cardNo.isNull());
+    QCOMPARE(rows[0].name, QStringLiteral("Imran")); // the booking's customer, for the takings' list
     QCOMPARE(data::takingsOf(kDay).money.cash.takenMinor, 38000);
 }
 
@@ -454,6 +456,24 @@ void MoneyScreensTest::refundRefusalsKeepTheTyping()
     QCOMPARE(textOf(refund, "Text1"), amount);
     QCOMPARE(textOf(refund, "Text2"), reason);
     QVERIFY(refund.isLoaded());
+}
+
+// A refund made after the day was closed counts on the next day, and says so.
+void MoneyScreensTest::refundAfterTheCloseSaysItsDay()
+{
+    AppFixture app;
+    const Morning morning;
+    const qint64 paid = paidCombo(morning.owner);
+    data::CloseRequest close{.day = kDay, .floatMinor = 0, .countedMinor = 0, .deskAccount = morning.owner.id};
+    QVERIFY(data::closeDay(close).ok());
+    Form18& refund = openRefund(paid);
+    type(refund, "Text2", QStringLiteral("double charged"));
+    click(refund, "Command1");
+    EXPECT_BOXES(app.recorder, {QStringLiteral("Refunded 400.00 to the card. Left to refund of this payment: 0.00.\n"
+                                               "The day 2030-06-15 was closed already: this refund counts on "
+                                               "2030-06-16."),
+                                MsgPlain, QStringLiteral("Refund Made")});
+    QCOMPARE(data::takingsOf(kDay.addDays(1)).refundList.size(), 1);
 }
 
 // A desk account is refused on opening; an owner made a desk account while
