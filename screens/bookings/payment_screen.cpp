@@ -154,8 +154,11 @@ void Form12::build(Form& f)
 
 namespace {
 
-const QColor kCaptionColour(0, 0, 0);
-const QColor kGreyedColour(0x9a, 0x9a, 0x9a);
+// A caption of what is not asked for is greyed.
+QColor captionColour(bool asked)
+{
+    return asked ? toQColor(SysColor::ButtonText) : QColor(0x9a, 0x9a, 0x9a);
+}
 
 } // namespace
 
@@ -196,9 +199,9 @@ void Form12::Option_Change()
         textBox(box).setEnabled(!cash);
     textBox("Text4").setEnabled(cash);
     for (const char* caption : {"Label8", "Label9"})
-        label(caption).setForeColor(cash ? kGreyedColour : kCaptionColour);
+        label(caption).setForeColor(captionColour(!cash));
     for (const char* caption : {"Label14", "Label17"})
-        label(caption).setForeColor(cash ? kCaptionColour : kGreyedColour);
+        label(caption).setForeColor(captionColour(cash));
     showFigures();
 }
 

@@ -331,6 +331,8 @@ void MoneyScreensTest::badMoneyIsRefusedAndKept()
         click(payment, "Option2");
     type(payment, "Text3", tip);
     type(payment, "Text4", received);
+    if (tip == u"10") // shown before PAY
+        QCOMPARE(shown(payment, "Label18"), QStringLiteral("short by 5.00"));
     click(payment, "Command4");
 
     EXPECT_BOXES(app.recorder, {refusal, MsgWarning, kInputRequired});
