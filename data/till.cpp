@@ -623,6 +623,43 @@ std::optional<Refundable> refundableOf(qint64 paymentId)
     });
 }
 
+std::optional<PaymentDetails> paymentDetails(qint64 paymentId)
+{
+    return withConnection([&](Connection& connection) -> std::optional<PaymentDetails> {
+        QString why;
+        const std::optional<Refundable> refundable = readRefundable(connection, paymentId, QString(), &why);
+        if (!refundable)
+            return std::nullopt;
+        const QString sql =
+            QStringLiteral("SELECT %1, COALESCE(\"b\".\"Name\", \"p\".\"Name\"), \"p\".\"service\", "
+                           "\"p\".\"tip_minor\" FROM \"Payment\" AS \"p\" LEFT JOIN \"Booking\" AS \"b\" "
+                           "ON \"b\".\"id\" = \"p\".\"booking_id\" WHERE \"p\".\"id\" = ?")
+                .arg(connection.dialect().epochMsecs.arg(QStringLiteral("\"p\".\"created_at\"")));
+        const QList<QVariantList> rows = readRows(connection, sql, {paymentId});
+        if (rows.isEmpty())
+            return std::nullopt;
+        const QVariantList& row = rows.front();
+        PaymentDetails details;
+        details.id = paymentId;
+        details.at = QDateTime::fromMSecsSinceEpoch(row.at(0).toLongLong(), Qt::UTC).toLocalTime();
+        details.customer = row.at(1).toString();
+        details.service = row.at(2).toString();
+        details.method = refundable->method;
+        details.refundable = *refundable;
+        details.tipMinor = row.at(3).toLongLong();
+        return details;
+    });
+}
+
+std::optional<qint64> paymentOfBooking(qint64 bookingId)
+{
+    const std::optional<QVariantList> row =
+        readRow(QStringLiteral("SELECT MAX(\"id\") FROM \"Payment\" WHERE \"booking_id\" = ?"), {bookingId});
+    if (!row || row->value(0).isNull())
+        return std::nullopt;
+    return row->value(0).toLongLong();
+}
+
 Checked<StoredRefund> refundPayment(const NewRefund& refund)
 {
     using Refused = Checked<StoredRefund>;

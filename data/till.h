@@ -173,6 +173,26 @@ struct StoredRefund {
 // Throws DatabaseError.
 Checked<StoredRefund> refundPayment(const NewRefund& refund);
 
+// A stored payment as the refund screen shows it.
+struct PaymentDetails {
+    qint64 id = 0;
+    QDateTime at;     // when it was stored, local time
+    QString customer; // the booking's customer, else the name on the payment
+    QString service;  // empty: not recorded
+    PaymentMethod method = PaymentMethod::Card;
+    Refundable refundable; // what was paid and what is left of it
+    qint64 tipMinor = 0;
+    qint64 amountMinor() const { return refundable.paidMinor - tipMinor; }
+};
+
+// Nothing when no such payment exists or its amount is not a whole number.
+// Throws DatabaseError.
+std::optional<PaymentDetails> paymentDetails(qint64 paymentId);
+
+// The payment that names the booking (the latest, should there be more than
+// one), or nothing while it is unpaid. Throws DatabaseError.
+std::optional<qint64> paymentOfBooking(qint64 bookingId);
+
 // --- the day's figures ---
 
 // The figures of one payment method (or of one account's part of it).

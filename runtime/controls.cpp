@@ -267,6 +267,26 @@ QString ComboBox::text() const
     return currentIndex() < 0 ? QString() : currentText();
 }
 
+// --- OptionButton ----------------------------------------------------------------
+
+OptionButton::OptionButton(QWidget* parent)
+    : QRadioButton(parent)
+{
+    // The group is the option's container: its siblings.
+    setAutoExclusive(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void OptionButton::setForeColor(const QColor& fore)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Active, QPalette::WindowText, fore);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, fore);
+    p.setColor(QPalette::Active, QPalette::ButtonText, fore);
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, fore);
+    setPalette(p);
+}
+
 // --- CommandButton --------------------------------------------------------------
 
 CommandButton::CommandButton(QWidget* parent)

@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QWidget>
@@ -107,6 +108,21 @@ private:
     bool m_whiteIsMask = false;
     qreal m_scale = 1.0;
     QPixmap m_face; // the picture at m_scale, made once per scale
+};
+
+// An option button: one of a choice. The option buttons of one frame (or of
+// one form) are a group of which exactly one is chosen: choosing one, by a
+// click, Space or from code, clears the others. Tab reaches each of them; the
+// arrow keys move through the group and choose as they go, as in any radio
+// group. Its background is whatever lies behind it.
+class OptionButton : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit OptionButton(QWidget* parent);
+    void setForeColor(const QColor& fore);
+    // The option's Value: whether it is the one chosen.
+    bool value() const { return isChecked(); }
+    void setValue(bool chosen) { setChecked(chosen); }
 };
 
 // A picture stretched to the control's size without keeping its aspect ratio.
@@ -283,6 +299,16 @@ struct ButtonRow {
     int tabIndex = -1;
     const char* picture = nullptr; // resource path of the picture on the face
     bool whiteIsMask = false;      // the picture's white parts let the background show
+};
+
+struct OptionButtonRow {
+    const char* name;
+    QString caption;
+    Twips at;
+    FontSpec font;
+    bool value = false; // chosen when the form loads
+    std::optional<quint32> foreColor;
+    int tabIndex = -1;
 };
 
 struct ImageRow {

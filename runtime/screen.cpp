@@ -233,6 +233,19 @@ Table* Form::table(const TableRow& row)
     return table;
 }
 
+OptionButton* Form::optionButton(const OptionButtonRow& row)
+{
+    auto* option = new OptionButton(m_container);
+    option->setText(row.caption);
+    if (row.font.family)
+        option->setFont(toQFont(row.font));
+    option->setForeColor(toQColor(row.foreColor.value_or(SysColor::ButtonText)));
+    option->setChecked(row.value);
+    option->setAccessibleName(row.caption.trimmed());
+    place(option, row.name, row.at, row.tabIndex);
+    return option;
+}
+
 QTimer* Form::timer(const TimerRow& row)
 {
     auto* timer = new QTimer(m_container);
@@ -471,6 +484,20 @@ void Screen::onChange(ComboBox* box, std::function<void()> handler)
 {
     QObject::connect(box, &QComboBox::currentIndexChanged, box,
                      [handler = std::move(handler)] { runtime::runHandler(handler); });
+}
+
+void Screen::onChange(TextBox* box, std::function<void()> handler)
+{
+    QObject::connect(box, &QLineEdit::textChanged, box,
+                     [handler = std::move(handler)] { runtime::runHandler(handler); });
+}
+
+void Screen::onChange(OptionButton* option, std::function<void()> handler)
+{
+    QObject::connect(option, &QAbstractButton::toggled, option, [handler = std::move(handler)](bool chosen) {
+        if (chosen)
+            runtime::runHandler(handler);
+    });
 }
 
 void Screen::onChange(Table* table, std::function<void()> handler)

@@ -55,6 +55,7 @@ public:
     DataControl* dataControl(const DataControlRow& row);
     DateChooser* dateChooser(const DateChooserRow& row);
     Table* table(const TableRow& row);
+    OptionButton* optionButton(const OptionButtonRow& row);
     QTimer* timer(const TimerRow& row);
     // A frame, and a Form that lays out the rows inside it.
     Form frame(const FrameRow& row);
@@ -118,6 +119,7 @@ public:
     QTimer& timer(const char* name) const { return control<QTimer>(name); }
     DateChooser& dateChooser(const char* name) const { return control<DateChooser>(name); }
     Table& table(const char* name) const { return control<Table>(name); }
+    OptionButton& optionButton(const char* name) const { return control<OptionButton>(name); }
 
 protected:
     // Lays out the controls from the screen's layout table.
@@ -135,6 +137,11 @@ protected:
     // The Change event of a table: another row was chosen, or none, by the
     // user or by code.
     void onChange(Table* table, std::function<void()> handler);
+    // The Change event of a text box: its text changed, by typing or by code.
+    void onChange(TextBox* box, std::function<void()> handler);
+    // The Click event of an option button: it became the chosen one of its
+    // group, by the user (a click, Space, an arrow key) or by code.
+    void onChange(OptionButton* option, std::function<void()> handler);
     // Enter in any of these boxes presses `button`, as a click would.
     static void pressOnEnter(std::initializer_list<QLineEdit*> boxes, QAbstractButton* button);
 

@@ -3,6 +3,7 @@
 #include "data/accounts.h"
 #include "data/book.h"
 #include "data/salon_db.h"
+#include "data/till.h"
 #include "screens/accounts/accounts_screen.h"
 #include "screens/accounts/audit_screen.h"
 #include "screens/accounts/login_screen.h"
@@ -13,7 +14,9 @@
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/cancel_screen.h"
 #include "screens/bookings/payment_screen.h"
+#include "screens/bookings/refund_screen.h"
 #include "screens/bookings/search_screen.h"
+#include "screens/common/desk_session.h"
 #include "screens/info/about_page.h"
 #include "screens/info/contact_page.h"
 #include "screens/info/service_page.h"
@@ -88,6 +91,33 @@ void paymentTyped(Screen& payment)
     payment.Show();
     type(payment, "Text1", QStringLiteral("J WHITFIELD"));
     type(payment, "Text2", QStringLiteral("4929 1234 5678 9012"));
+}
+
+// A combo paid in cash with a tip, part of it refunded already; the owner at
+// the desk, who is about to refund the rest by card.
+void paidBooking(Screen& refund)
+{
+    const data::Account owner = *data::signUp(QStringLiteral("Olga Marsh"), QStringLiteral("pw"), QString()).account;
+    desk::setAccount(owner);
+    const QString service = QStringLiteral("Combo(Haircut+spa+shave)");
+    const qint64 booking =
+        data::addBooking(QStringLiteral("James Whitfield"), service, 34, QStringLiteral("+44 7700 900123"), owner.id);
+    data::NewPayment cash;
+    cash.method = data::PaymentMethod::Cash;
+    cash.amountMinor = data::priceMinor(380);
+    cash.tipMinor = 2000;
+    cash.receivedMinor = 40000;
+    cash.paymentFor = {booking, service, owner.id};
+    const qint64 paid = data::takePayment(cash).value->id;
+    data::refundPayment({.paymentId = paid,
+                         .amountMinor = 5000,
+                         .method = data::PaymentMethod::Cash,
+                         .reason = QStringLiteral("shave cut short"),
+                         .deskAccount = owner.id});
+    static_cast<Form18&>(refund).setPayment(paid);
+    refund.Show();
+    refund.optionButton("Option1").setValue(true);
+    type(refund, "Text2", QStringLiteral("customer unhappy with the fade"));
 }
 
 // A stored booking, found.
@@ -262,6 +292,7 @@ const std::vector<Entry>& screens()
         {"Form8", "contact", "Contact page", InformationPage, instanceOf<Form8>},
         {"Form16", "daysheet", "Day sheet", Maximised, instanceOf<Form16>, busyDay},
         {"Form13", "takings", "Takings screen", Maximised, instanceOf<Form13>, dayOfTakings},
+        {"Form18", "refund", "Refund screen", Maximised, instanceOf<Form18>, paidBooking},
         {"Form14", "accounts", "Accounts screen", Maximised, instanceOf<Form14>, threeAccounts},
         {"Form15", "audit", "Audit trail screen", Maximised, instanceOf<Form15>, dayOfTrail},
         {"Form17", "barbers", "Barbers screen", Maximised, instanceOf<Form17>, threeBarbers},

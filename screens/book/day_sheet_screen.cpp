@@ -2,12 +2,15 @@
 
 #include "data/error.h"
 #include "data/services.h"
+#include "data/till.h"
 #include "runtime/message_box.h"
 #include "runtime/runtime.h"
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/payment_screen.h"
+#include "screens/bookings/refund_screen.h"
 #include "screens/common/book_change.h"
 #include "screens/common/desk_session.h"
+#include "screens/common/owner_only.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
 
@@ -580,7 +583,7 @@ void Form16::showHint()
                               "then a booking has no barber.");
     } else {
         hint = QStringLiteral("Arrow keys choose a slot. Enter books a free slot or lists what can be done with a "
-                              "booking: A arrived, D done, N no-show, C cancel, M move.");
+                              "booking: A arrived, D done, N no-show, C cancel, M move, R refund.");
     }
     label("Label2").setText(hint);
 }
@@ -614,6 +617,9 @@ bool Form16::key(QKeyEvent* event)
     case Qt::Key_M:
         startMove();
         return true;
+    case Qt::Key_R:
+        refundChosen();
+        return true;
     default:
         return false;
     }
@@ -627,7 +633,7 @@ void Form16::act()
     }
     const std::optional<data::BookingDetails> chosen = chosenBooking();
     if (!chosen || !(chosen->status == data::Status::Booked || chosen->status == data::Status::Arrived ||
-                     chosen->status == data::Status::NoShow)) {
+                     chosen->status == data::Status::NoShow || chosen->paid)) {
         bookSlot();
         return;
     }
@@ -646,11 +652,33 @@ void Form16::act()
     offer("&No-show", "Command7");
     offer("&Cancel", "Command8");
     offer("&Move", "Command9");
+    // A paid booking's payment may be refunded, by the owner.
+    QAction* refund = chosen->paid ? menu.addAction(QStringLiteral("&Refund")) : nullptr;
     const QRect cell = grid.visualRect(grid.currentIndex());
     QAction* picked = menu.exec(grid.viewport()->mapToGlobal(cell.bottomLeft()));
     if (!picked)
         return;
+    if (picked == refund) {
+        refundChosen();
+        return;
+    }
     button(picked->data().toString().toLatin1().constData()).click();
+}
+
+// Opens the refund of the chosen booking's payment over the sheet, for the
+// owner; a booking without a payment has nothing to refund.
+void Form16::refundChosen()
+{
+    if (m_moving)
+        return;
+    const std::optional<data::BookingDetails> chosen = chosenBooking();
+    if (!chosen || !chosen->paid || !requireOwner(data::Action::Refund))
+        return;
+    std::optional<qint64> payment;
+    if (!withDatabase([&] { payment = data::paymentOfBooking(chosen->id); }) || !payment)
+        return;
+    form<Form18>().setPayment(*payment);
+    showWithoutClosing<Form18>();
 }
 
 // Opens the booking screen for the chosen slot: its day, its start and the
@@ -691,7 +719,7 @@ void Form16::markStatus(data::Status status)
     if (!service)
         return;
     form<Form12>().setprice(service->price);
-    form<Form12>().setBookingFromSheet(id, chosen->service);
+    form<Form12>().setBookingFromSheet(id, chosen->service, chosen->name);
     showWithoutClosing<Form12>();
 }
 

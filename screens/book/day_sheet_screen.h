@@ -55,6 +55,7 @@ private:
     void markStatus(data::Status status);
     void cancelChosen();
     void startMove();
+    void refundChosen();
     void moveHere();
     void stopMove();
     bool key(QKeyEvent* event);

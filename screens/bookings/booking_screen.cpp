@@ -365,7 +365,7 @@ void Form11::Command1_Click()
     // Hand the price and the booking over, then show the payment screen above
     // this one.
     form<Form12>().setprice(price);
-    form<Form12>().setBooking(bookingId, service);
+    form<Form12>().setBooking(bookingId, service, name);
     showWithoutClosing<Form12>();
 }
 

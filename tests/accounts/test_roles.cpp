@@ -9,6 +9,7 @@
 #include "data/clock.h"
 #include "data/salon_db.h"
 #include "data/takings.h"
+#include "data/till.h"
 #include "runtime/dialogs.h"
 #include "runtime/idle_watch.h"
 #include "screens/accounts/accounts_screen.h"
@@ -19,6 +20,7 @@
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/cancel_screen.h"
 #include "screens/bookings/payment_screen.h"
+#include "screens/bookings/refund_screen.h"
 #include "screens/bookings/search_screen.h"
 #include "screens/common/desk_session.h"
 #include "screens/common/owner_only.h"
@@ -150,8 +152,17 @@ bool attempt(Action action, AppFixture& app, CancellingDialogs& dialogs)
     case Action::ManageBarbers:
         click(showHome(), "Command5");
         return form<Form17>().isLoaded();
+    case Action::Refund: {
+        // The refund screen for a card payment of the day.
+        data::NewPayment card;
+        card.amountMinor = data::priceMinor(100);
+        card.name = QStringLiteral("E Card");
+        card.cardNumber = QStringLiteral("4111111111111111");
+        form<Form18>().setPayment(data::takePayment(card).value->id);
+        form<Form18>().Show();
+        return form<Form18>().isLoaded();
+    }
     case Action::OverrideClash:
-    case Action::Refund:
     case Action::CloseDay:
         return requireOwner(action);
     }

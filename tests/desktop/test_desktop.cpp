@@ -135,8 +135,10 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
         {"Form10", {"Text1", "Command1", "Label5"}},
         {"Form11", {"Command1", "Text1", "Combo1", "Text2", "Text3", "DateChooser1", "Combo2", "Combo3", "Command2"}},
         // The payment panel's controls in its own TabIndex order: "PAY" first,
-        // then "Back", the card number and the name on the card.
-        {"Form12", {"Command4", "Command3", "Text2", "Text1"}},
+        // then "Back", the card number and the name on the card; then Card or
+        // Cash and the tip (with Card chosen, the cash received is not asked
+        // for).
+        {"Form12", {"Command4", "Command3", "Text2", "Text1", "Option1", "Option2", "Text3"}},
         // The day, the two tables, the report's buttons, "Back To Home", and
         // "Back up now" last.
         {"Form13", {"DateChooser1", "Table2", "Table1", "Command1", "Command2", "Command3", "Label13", "Command4"}},
@@ -151,6 +153,9 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
         {"Form16",
          {"Table1", "Command1", "DateChooser1", "Command2", "Command3", "Command4", "Command5", "Command6", "Command7",
           "Command8", "Command9", "Label3"}},
+        // The refund: the amount, Card or Cash, the reason, "Refund" and
+        // "Back".
+        {"Form18", {"Text1", "Option1", "Option2", "Text2", "Command1", "Command2"}},
         // The barbers: the list, the name and what to do with it, then the
         // hours day by day (from, to, break from, break to), "Save hours" and
         // the way home.
@@ -187,7 +192,16 @@ void DesktopTest::tabOrderFollowsTheLayoutTable()
     QCOMPARE(window->focusWidget(), &first);
 
     // Tab visits the controls in that order and comes round to the first
-    // again; Shift+Tab goes back the same way.
+    // again; Shift+Tab goes back the same way. Of a group of option buttons
+    // Tab stops at the chosen one only, as in any radio group: the arrow keys
+    // move within it.
+    QStringList stops;
+    for (const QString& name : std::as_const(expected)) {
+        auto* option = qobject_cast<OptionButton*>(&find<QWidget>(shown, name.toLatin1().constData()));
+        if (!option || option->value())
+            stops << name;
+    }
+    expected = stops;
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
     first.setFocus(Qt::TabFocusReason);

@@ -644,6 +644,41 @@ private slots:
         QVERIFY(!next.closed);
     }
 
+    // What the refund screen shows of a payment, and the payment a booking
+    // has: the booking's customer over the name on the card, the tip apart,
+    // what is left after a refund; nothing for an unpaid booking or a missing
+    // payment.
+    void paymentOfABooking()
+    {
+        Clock clock(at(kDay, 10, 30));
+        const qint64 paidBooking =
+            addBooking(QStringLiteral("James Whitfield"), QStringLiteral("Haircut"), 34, QStringLiteral("0770"));
+        const qint64 unpaid =
+            addBooking(QStringLiteral("Oliver Brennan"), QStringLiteral("Haircut"), 19, QStringLiteral("0771"));
+        take(paymentOf({PaymentMethod::Card, 1000, 0, {}, 0, {}})); // another customer's, no booking
+        NewPayment cash = paymentOf({PaymentMethod::Cash, 10000, 500, 12000, 0, {}});
+        cash.name.clear();
+        cash.paymentFor.bookingId = paidBooking;
+        const StoredPayment paid = take(cash);
+        QVERIFY(refundPayment(refundOf(paid.id, 2500)).ok());
+
+        QCOMPARE(paymentOfBooking(paidBooking), std::optional<qint64>(paid.id));
+        QCOMPARE(paymentOfBooking(unpaid), std::nullopt);
+        const std::optional<PaymentDetails> details = paymentDetails(paid.id);
+        QVERIFY(details);
+        QCOMPARE(details->id, paid.id);
+        QCOMPARE(details->at, at(kDay, 10, 30));
+        QCOMPARE(details->customer, QStringLiteral("James Whitfield"));
+        QCOMPARE(details->service, QStringLiteral("Haircut"));
+        QCOMPARE(details->method, PaymentMethod::Cash);
+        QCOMPARE(details->amountMinor(), 10000);
+        QCOMPARE(details->tipMinor, 500);
+        QCOMPARE(details->refundable.refundedMinor, 2500);
+        QCOMPARE(details->refundable.leftMinor, 8000);
+        QCOMPARE(paymentDetails(1)->customer, QStringLiteral("Sam Vale"));
+        QCOMPARE(paymentDetails(paid.id + 1), std::nullopt);
+    }
+
     // --- the schema step ----------------------------------------------------------
 
     void migratesEveryEarlierVersion_data()

@@ -264,7 +264,7 @@ void ScalingTest::designedSizeKeepsEveryPixel_data()
     QTest::newRow("booking picture above the window") << "Form11"
                                                       << "Image1" << QRect(0, -8, 1521, 825);
     QTest::newRow("payment frame") << "Form12"
-                                   << "Frame1" << QRect(16, 8, 449, 529);
+                                   << "Frame1" << QRect(16, 8, 449, 600);
     QTest::newRow("contact heading") << "Form8"
                                      << "Label3" << QRect(1120, 592, 225, 41);
     QTest::newRow("takings day in its panel") << "Form13"
