@@ -254,13 +254,20 @@ private slots:
         QCOMPARE(find<Label>(takings, "Label11").text(), QString());
         const QList<QStringList> payments = rowsOf(find<Table>(takings, "Table1"));
         QCOMPARE(payments.size(), 3);
+        // Each payment with its method and tip (none on the card road).
         QCOMPARE(payments.at(0).mid(1),
-                 (QStringList{QStringLiteral("T O'Neil"), QStringLiteral("Haircut"), QStringLiteral("100"),
-                              QStringLiteral("************1111"), QStringLiteral("anna")}));
+                 (QStringList{QStringLiteral("T O'Neil"), QStringLiteral("Haircut"), QStringLiteral("100"), QString(),
+                              QStringLiteral("Card"), QStringLiteral("************1111"), QStringLiteral("anna")}));
         QCOMPARE(payments.at(1).at(1), QStringLiteral("Zoë Ål"));
-        QCOMPARE(payments.at(1).at(5), QStringLiteral("anna"));
-        QCOMPARE(payments.at(2).mid(2), (QStringList{QStringLiteral("Shaving"), QStringLiteral("80"),
-                                                     QStringLiteral("***********0005"), QStringLiteral("ben")}));
+        QCOMPARE(payments.at(1).at(7), QStringLiteral("anna"));
+        QCOMPARE(payments.at(2).mid(2),
+                 (QStringList{QStringLiteral("Shaving"), QStringLiteral("80"), QString(), QStringLiteral("Card"),
+                              QStringLiteral("***********0005"), QStringLiteral("ben")}));
+        QCOMPARE(
+            rowsOf(find<Table>(takings, "Table3")).last(),
+            (QStringList{QStringLiteral("Day"), QStringLiteral("3"), QStringLiteral("560.00"), QStringLiteral("0.00"),
+                         QStringLiteral("0"), QStringLiteral("0.00"), QStringLiteral("560.00")}));
+        QCOMPARE(find<Label>(takings, "Label16").text(), QStringLiteral("Not closed"));
 
         // Save as CSV: the file reads back row for row.
         const QString csvPath = outPath(QStringLiteral("day.csv"));
