@@ -316,7 +316,10 @@ void Form19::build(Form& f)
     onClick(savePdf, [this] { Command3_Click(); });
     onClick(saveCsv, [this] { Command4_Click(); });
     onClick(reopen, [this] { Command5_Click(); });
-    onClick(back, [this] { switchTo<Form13>(*this); });
+    onClick(back, [this] {
+        form<Form13>().showDay(this->day());
+        switchTo<Form13>(*this);
+    });
     countBoxes.push_back(floatBox);
     countBoxes.push_back(totalBox);
     for (QLineEdit* box : countBoxes)

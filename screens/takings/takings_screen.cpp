@@ -196,14 +196,15 @@ void Form13::build(Form& f)
     onClick(home, [this] { switchTo<Form2>(*this); });
 }
 
-// Opens on today.
+// Opens on the day it was told, else today.
 void Form13::Load()
 {
     DateChooser& day = dateChooser("DateChooser1");
     {
         const QSignalBlocker quiet(day);
-        day.setDate(QDate::currentDate());
+        day.setDate(m_nextDay.value_or(QDate::currentDate()));
     }
+    m_nextDay.reset();
     DateChooser1_Change();
     label("Label14").setText(reports::backupStatusLine(backup::lastStatus()));
 }

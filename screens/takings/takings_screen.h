@@ -21,6 +21,9 @@ public:
     // is chosen or the chosen line is a refund.
     std::optional<qint64> selectedPaymentId() const;
 
+    // The day the screen opens on next (today unless told so).
+    void showDay(const QDate& day) { m_nextDay = day; }
+
     // Where a button acting on the chosen payment goes, on the white panel
     // (twips from the panel's corner): above the payments table's right end.
     static constexpr Twips kRefundSpot{16240, 5400, 3200, 500};
@@ -41,6 +44,7 @@ private:
     // The path the user chose for the report in this format, or empty.
     QString chooseFile(const QString& title, const QString& extension, const QString& filter) const;
 
+    std::optional<QDate> m_nextDay;
     std::optional<data::Takings> m_shown;       // the report on the screen
     QList<std::optional<qint64>> m_linePayment; // per payments-table line: its payment, none for a refund
 };

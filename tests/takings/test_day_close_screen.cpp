@@ -185,6 +185,23 @@ private slots:
         QVERIFY(find<Label>(form<Form13>(), "Label16").text().startsWith(QStringLiteral("Closed: Z 1 by olga on ")));
     }
 
+    // The close opens on the day the takings show, and goes back to it.
+    void keepsTheDayOfTheTakings()
+    {
+        const QDate yesterday = QDate::currentDate().addDays(-1);
+        Form13& takings = form<Form13>();
+        takings.showDay(yesterday);
+        takings.Show();
+        click(takings, "Command5");
+        settle();
+        Form19& close = form<Form19>();
+        QCOMPARE(find<DateChooser>(close, "DateChooser1").date(), yesterday);
+        QCOMPARE(rowsOf(find<Table>(close, "Table1")).at(1).at(3), QStringLiteral("0")); // no payment that day
+        click(close, "Label3");
+        settle();
+        QCOMPARE(find<DateChooser>(form<Form13>(), "DateChooser1").date(), yesterday);
+    }
+
     // Counted note by note: each line and the sum follow the typing, and the
     // count is stored with its total.
     void closesWithACount()
