@@ -15,6 +15,13 @@ QString timeText(const QDateTime& at)
     return at.toString(QStringLiteral("HH:mm:ss"));
 }
 
+// Said of a payment or refund made after its own day was closed, which
+// counts on the next day instead.
+QString afterClose()
+{
+    return QStringLiteral(" (made after the close of its day)");
+}
+
 QString orNotRecorded(const std::optional<QString>& text)
 {
     return text ? *text : notRecorded();
@@ -85,14 +92,16 @@ QList<TakingsLine> takingsLines(const data::Takings& takings)
     for (const data::TakingsPayment& payment : takings.paymentList)
         lines.append({payment.id,
                       payment.at,
-                      {timeText(payment.at), payment.customer, orNotRecorded(payment.service), payment.amount,
+                      {timeText(payment.at), payment.customer,
+                       orNotRecorded(payment.service) + (payment.afterClose ? afterClose() : QString()), payment.amount,
                        payment.tipMinor != 0 ? data::formatMoney(payment.tipMinor) : QString(),
                        data::methodName(payment.method), payment.card, orNotRecorded(payment.deskUser)},
                       payment.counted.has_value()});
     for (const data::TakingsRefund& refund : takings.refundList)
         lines.append({std::nullopt,
                       refund.at,
-                      {timeText(refund.at), refund.customer, QStringLiteral("Refund: ") + refund.reason,
+                      {timeText(refund.at), refund.customer,
+                       QStringLiteral("Refund: ") + refund.reason + (refund.afterClose ? afterClose() : QString()),
                        data::formatMoney(refund.amountMinor), QString(), data::methodName(refund.method),
                        QStringLiteral("of payment %1").arg(refund.paymentId), orNotRecorded(refund.refundedBy)}});
     std::stable_sort(lines.begin(), lines.end(),

@@ -42,7 +42,8 @@ QList<QStringList> methodRows(const data::DayFigures& figures);
 QString closedLine(const data::Takings& takings);
 
 // One line of the day's payments table: a payment, or a refund made on the
-// day (a negative amount), in the order they were stored.
+// day (a negative amount), in the order they were stored. One made after its
+// own day was closed, and so counted on this day, says so beside its service.
 struct TakingsLine {
     std::optional<qint64> paymentId; // empty for a refund
     QDateTime at;

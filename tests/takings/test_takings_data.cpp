@@ -335,6 +335,14 @@ private slots:
         day = takingsOf(kDay);
         QVERIFY(day.closed);
         QCOMPARE(closedLine(day), QStringLiteral("Closed: Z 1 by olga on 2026-03-14 at 19:00"));
+        // A payment after the close counts on the next day, and says so.
+        at(20, 0);
+        pay(PaymentMethod::Cash, 100, 0, QStringLiteral("Late"));
+        salon::data::clock::setForTests({});
+        QCOMPARE(takingsOf(kDay).payments, 4);
+        const QList<TakingsLine> next = takingsLines(takingsOf(kDay.addDays(1)));
+        QCOMPARE(next.size(), 1);
+        QCOMPARE(next.at(0).cells.at(2), QStringLiteral("Haircut (made after the close of its day)"));
         const std::optional<ZReport> z = zReport(1);
         QVERIFY(z);
         QCOMPARE(expectedByMethod(z->figures, z->close.floatMinor).last(),
