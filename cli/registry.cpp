@@ -9,6 +9,7 @@ std::unique_ptr<Command> makeListBackupsCommand();
 std::unique_ptr<Command> makeRestoreCommand();
 std::unique_ptr<Command> makeRecoveryCodeCommand();
 std::unique_ptr<Command> makeTakingsCommand();
+std::unique_ptr<Command> makeZReportCommand();
 std::unique_ptr<Command> makeDayCommand();
 std::unique_ptr<Command> makeImportCommand();
 std::unique_ptr<Command> makeMakeOwnerCommand();
@@ -17,9 +18,9 @@ std::unique_ptr<Command> makeAuditCommand();
 
 Registry::Registry()
 {
-    for (auto make :
-         {makeBackupCommand, makeListBackupsCommand, makeRestoreCommand, makeRecoveryCodeCommand, makeTakingsCommand,
-          makeDayCommand, makeImportCommand, makeMakeOwnerCommand, makeAccountsCommand, makeAuditCommand})
+    for (auto make : {makeBackupCommand, makeListBackupsCommand, makeRestoreCommand, makeRecoveryCodeCommand,
+                      makeTakingsCommand, makeZReportCommand, makeDayCommand, makeImportCommand, makeMakeOwnerCommand,
+                      makeAccountsCommand, makeAuditCommand})
         m_commands.push_back(make());
 }
 

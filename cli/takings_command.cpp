@@ -30,9 +30,11 @@ public:
     {
         return {{kCsv,
                  QStringLiteral("With --takings: write the day's payments as CSV to this file instead of printing. "
-                                "With --day: write the day's bookings so."),
+                                "With --day: write the day's bookings so. With --z-report: write the report so."),
                  QStringLiteral("file")},
-                {kPdf, QStringLiteral("With --takings: write the report as PDF to this file instead of printing."),
+                {kPdf,
+                 QStringLiteral("With --takings or --z-report: write the report as PDF to this file instead of "
+                                "printing."),
                  QStringLiteral("file")}};
     }
 

@@ -77,6 +77,14 @@ QString name(Event event)
         return QStringLiteral("restore");
     case Event::Import:
         return QStringLiteral("import");
+    case Event::DayClosed:
+        return QStringLiteral("day closed");
+    case Event::DayReopened:
+        return QStringLiteral("day reopened");
+    case Event::ZReportPrinted:
+        return QStringLiteral("Z report printed");
+    case Event::ZReportSaved:
+        return QStringLiteral("Z report saved");
     }
     return QStringLiteral("unknown");
 }

@@ -39,6 +39,10 @@ enum class Event {
     Backup,
     Restore,
     Import,
+    DayClosed,
+    DayReopened,
+    ZReportPrinted,
+    ZReportSaved,
 };
 
 // The event as stored and shown: "sign-in", "failed sign-in", ...

@@ -63,8 +63,26 @@ QString reportHtml(const data::Takings& takings, const QDateTime& made)
     for (const QString& note : takingsNotes(takings))
         html += QStringLiteral("<p><i>Note: %1</i></p>").arg(escaped(note));
 
-    html += QStringLiteral("<h3>Payments</h3>");
-    if (takings.paymentList.isEmpty())
+    html += QStringLiteral("<h3>By method</h3>") + table.arg(QStringLiteral("100%")) + QStringLiteral("<thead><tr>");
+    const QStringList header = methodHeader();
+    for (qsizetype c = 0; c < header.size(); ++c)
+        html += headerCell(header.at(c), c > 0);
+    html += QStringLiteral("</tr></thead>");
+    for (const QStringList& row : methodRows(takings.money)) {
+        html += QStringLiteral("<tr>");
+        for (qsizetype c = 0; c < row.size(); ++c)
+            html += cell(row.at(c), c > 0);
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table>");
+    html += QStringLiteral("<p><b>Tips:</b> %1 &nbsp; <b>Refunds:</b> %2 (%3) &nbsp; <b>Net:</b> %4</p>")
+                .arg(data::formatMoney(takings.money.tipsMinor()))
+                .arg(takings.money.refunds())
+                .arg(data::formatMoney(takings.money.refundedMinor()), data::formatMoney(takings.money.netMinor()));
+    html += QStringLiteral("<p><b>%1</b></p>").arg(escaped(closedLine(takings)));
+
+    html += QStringLiteral("<h3>Payments and refunds</h3>");
+    if (takings.paymentList.isEmpty() && takings.refundList.isEmpty())
         html += QStringLiteral("<p>No payment was taken on this day.</p>");
     return html;
 }
@@ -73,24 +91,21 @@ QString reportHtml(const data::Takings& takings, const QDateTime& made)
 // header repeated at the top of every page. Drawn by hand rather than laid out
 // as a rich-text table, whose layout grows slow with hundreds of rows.
 struct PaymentColumns {
-    static constexpr int count = 6;
-    static constexpr double share[count] = {0.09, 0.23, 0.24, 0.10, 0.20, 0.14};
-    static constexpr bool right[count] = {false, false, false, true, false, false};
+    static constexpr int count = 8;
+    static constexpr double share[count] = {0.08, 0.18, 0.19, 0.10, 0.07, 0.07, 0.18, 0.13};
+    static constexpr bool right[count] = {false, false, false, true, true, false, false, false};
 };
 
-QStringList paymentCells(const data::TakingsPayment& payment)
+// A line's cells as the page shows them: an amount left out of the totals
+// says so, and no text breaks its row.
+QStringList lineCells(const TakingsLine& line)
 {
-    QString amount = payment.amount;
-    if (!payment.counted)
-        amount += QStringLiteral(" (not counted)");
-    QString customer = payment.customer;
-    customer.replace(u'\n', u' ').replace(u'\r', u' ');
-    return {payment.at.toString(QStringLiteral("HH:mm:ss")),
-            customer,
-            payment.service.value_or(notRecorded()),
-            amount,
-            payment.card,
-            payment.deskUser.value_or(notRecorded())};
+    QStringList cells = line.cells;
+    if (!line.counted)
+        cells[3] += QStringLiteral(" (not counted)");
+    for (QString& text : cells)
+        text.replace(u'\n', u' ').replace(u'\r', u' ');
+    return cells;
 }
 
 void drawRow(QPainter& painter, const QFontMetricsF& metrics, const QStringList& cells, qreal top, qreal width,
@@ -142,15 +157,15 @@ bool renderTakings(const data::Takings& takings, QPagedPaintDevice& device, cons
     const qreal summaryHeight = std::min(summary.size().height(), bodyHeight);
 
     // How many payment rows each page holds, and so how many pages there are.
-    const qsizetype rows = takings.paymentList.size();
+    const QList<TakingsLine> lines = takingsLines(takings);
+    const qsizetype rows = lines.size();
     const auto fits = [&](qreal space) { return std::max<qsizetype>(1, qsizetype((space - rowHeight) / rowHeight)); };
     const qsizetype firstPageRows = std::max<qsizetype>(0, qsizetype((bodyHeight - summaryHeight) / rowHeight) - 1);
     const qsizetype perPage = fits(bodyHeight);
     const qsizetype rest = std::max<qsizetype>(0, rows - firstPageRows);
     const int pages = 1 + int((rest + perPage - 1) / perPage);
 
-    const QStringList header{QStringLiteral("Time"),   QStringLiteral("Customer"), QStringLiteral("Service"),
-                             QStringLiteral("Amount"), QStringLiteral("Card"),     QStringLiteral("Desk user")};
+    const QStringList header = takingsLineHeader();
     const QString footerLeft = QStringLiteral("%1 - takings of %2").arg(appTitle(), takings.day.toString(Qt::ISODate));
     qsizetype next = 0;
     for (int page = 0; page < pages; ++page) {
@@ -169,7 +184,7 @@ bool renderTakings(const data::Takings& takings, QPagedPaintDevice& device, cons
             top += rowHeight;
             painter.setFont(font);
             for (qsizetype shown = 0; shown < capacity && next < rows; ++shown, ++next) {
-                drawRow(painter, metrics, paymentCells(takings.paymentList.at(next)), top, area.width(), rowHeight);
+                drawRow(painter, metrics, lineCells(lines.at(next)), top, area.width(), rowHeight);
                 top += rowHeight;
             }
         }

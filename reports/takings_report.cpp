@@ -15,6 +15,13 @@ QString timeText(const QDateTime& at)
     return at.toString(QStringLiteral("HH:mm:ss"));
 }
 
+// Said of a payment or refund made after its own day was closed, which
+// counts on the next day instead.
+QString afterClose()
+{
+    return QStringLiteral(" (made after the close of its day)");
+}
+
 QString orNotRecorded(const std::optional<QString>& text)
 {
     return text ? *text : notRecorded();
@@ -35,6 +42,79 @@ QString serviceName(const data::ServiceLine& line)
 QString dayTitle(const QDate& day)
 {
     return QLocale::c().toString(day, QStringLiteral("dddd d MMMM yyyy"));
+}
+
+QStringList methodHeader()
+{
+    return {QStringLiteral("Method"),  QStringLiteral("Payments"), QStringLiteral("Taken"), QStringLiteral("Tips"),
+            QStringLiteral("Refunds"), QStringLiteral("Refunded"), QStringLiteral("Net")};
+}
+
+QList<QStringList> methodRows(const data::DayFigures& figures)
+{
+    const auto row = [](const QString& method, int payments, qint64 taken, qint64 tips, int refunds, qint64 refunded) {
+        return QStringList{method,
+                           QString::number(payments),
+                           data::formatMoney(taken),
+                           data::formatMoney(tips),
+                           QString::number(refunds),
+                           data::formatMoney(refunded),
+                           data::formatMoney(taken + tips - refunded)};
+    };
+    const auto of = [&](data::PaymentMethod method, const data::MethodFigures& m) {
+        return row(data::methodName(method), m.payments, m.takenMinor, m.tipsMinor, m.refunds, m.refundedMinor);
+    };
+    return {of(data::PaymentMethod::Cash, figures.cash), of(data::PaymentMethod::Card, figures.card),
+            row(QStringLiteral("Day"), figures.payments(), figures.takenMinor(), figures.tipsMinor(), figures.refunds(),
+                figures.refundedMinor())};
+}
+
+QString closedLine(const data::Takings& takings)
+{
+    if (!takings.closed)
+        return QStringLiteral("Not closed");
+    const data::DayClose& close = *takings.closed;
+    return QStringLiteral("Closed: Z %1 by %2 on %3 at %4")
+        .arg(close.zNumber)
+        .arg(close.closedByName, close.closedAt.toString(QStringLiteral("yyyy-MM-dd")),
+             close.closedAt.toString(QStringLiteral("HH:mm")));
+}
+
+QStringList takingsLineHeader()
+{
+    return {QStringLiteral("Time"), QStringLiteral("Customer"), QStringLiteral("Service"), QStringLiteral("Amount"),
+            QStringLiteral("Tip"),  QStringLiteral("Method"),   QStringLiteral("Card"),    QStringLiteral("Desk user")};
+}
+
+QList<TakingsLine> takingsLines(const data::Takings& takings)
+{
+    QList<TakingsLine> lines;
+    for (const data::TakingsPayment& payment : takings.paymentList)
+        lines.append({payment.id,
+                      payment.at,
+                      {timeText(payment.at), payment.customer,
+                       orNotRecorded(payment.service) + (payment.afterClose ? afterClose() : QString()), payment.amount,
+                       payment.tipMinor != 0 ? data::formatMoney(payment.tipMinor) : QString(),
+                       data::methodName(payment.method), payment.card, orNotRecorded(payment.deskUser)},
+                      payment.counted.has_value()});
+    for (const data::TakingsRefund& refund : takings.refundList)
+        lines.append({std::nullopt,
+                      refund.at,
+                      {timeText(refund.at), refund.customer,
+                       QStringLiteral("Refund: ") + refund.reason + (refund.afterClose ? afterClose() : QString()),
+                       data::formatMoney(refund.amountMinor), QString(), data::methodName(refund.method),
+                       QStringLiteral("of payment %1").arg(refund.paymentId), orNotRecorded(refund.refundedBy)}});
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const TakingsLine& a, const TakingsLine& b) { return a.at < b.at; });
+    return lines;
+}
+
+QString refundText(const data::TakingsRefund& refund)
+{
+    return QStringLiteral("%1 %2 %3 %4, of payment %5: %6 (%7)")
+        .arg(timeText(refund.at), refund.customer, data::formatMoney(refund.amountMinor),
+             data::methodName(refund.method).toLower(), QString::number(refund.paymentId), refund.reason,
+             orNotRecorded(refund.refundedBy));
 }
 
 QStringList takingsNotes(const data::Takings& takings)
@@ -97,6 +177,26 @@ QString takingsText(const data::Takings& takings, const QString& salonName, cons
     text += QStringLiteral("Takings: %1\n").arg(takings.takings);
     text += QStringLiteral("Bookings made: %1\n").arg(takings.bookings);
     text += QStringLiteral("Bookings without a payment: %1\n").arg(takings.bookingsWithoutPayment);
+    text += u'\n';
+    const QStringList header = methodHeader();
+    const auto methodRow = [](const QStringList& cells) {
+        QString line = cells.at(0).leftJustified(8);
+        for (qsizetype c = 1; c < cells.size(); ++c)
+            line += cells.at(c).rightJustified(c == 1 || c == 4 ? 9 : 13);
+        return line + u'\n';
+    };
+    text += methodRow(header);
+    for (const QStringList& row : methodRows(takings.money))
+        text += methodRow(row);
+    text += QStringLiteral("Tips: %1\n").arg(data::formatMoney(takings.money.tipsMinor()));
+    text += QStringLiteral("Refunds: %1 (%2)\n")
+                .arg(takings.money.refunds())
+                .arg(data::formatMoney(takings.money.refundedMinor()));
+    text += QStringLiteral("Net: %1\n").arg(data::formatMoney(takings.money.netMinor()));
+    for (const data::TakingsRefund& refund : takings.refundList)
+        text += QStringLiteral("  Refund ") + refundText(refund) + u'\n';
+    text += closedLine(takings) + u'\n';
+    text += u'\n';
     text += QStringLiteral("No-shows: %1\n").arg(takings.noShows.size());
     for (const QString& line : noShowLines(takings))
         text += QStringLiteral("  ") + line + u'\n';
@@ -122,7 +222,9 @@ QString csvField(const QString& value, bool text)
 
 QByteArray takingsCsv(const data::Takings& takings)
 {
-    QString csv = QStringLiteral("Date,Time,Customer,Service,Amount,Card,Desk user,Counted\r\n");
+    QString csv = QStringLiteral("Date,Time,Customer,Service,Amount,Card,Desk user,Counted,Method,Tip,Cash "
+                                 "received,Change,Refund of,Reason\r\n");
+    const auto money = [](const std::optional<qint64>& minor) { return minor ? data::formatMoney(*minor) : QString(); };
     for (const data::TakingsPayment& payment : takings.paymentList) {
         const QStringList fields{
             payment.at.toString(QStringLiteral("yyyy-MM-dd")),
@@ -133,6 +235,31 @@ QByteArray takingsCsv(const data::Takings& takings)
             csvField(payment.card),
             csvField(orNotRecorded(payment.deskUser)),
             payment.counted ? QStringLiteral("yes") : QStringLiteral("no"),
+            data::methodName(payment.method),
+            data::formatMoney(payment.tipMinor),
+            money(payment.receivedMinor),
+            money(payment.changeMinor),
+            QString(),
+            QString(),
+        };
+        csv += fields.join(u',') + QStringLiteral("\r\n");
+    }
+    for (const data::TakingsRefund& refund : takings.refundList) {
+        const QStringList fields{
+            refund.at.toString(QStringLiteral("yyyy-MM-dd")),
+            timeText(refund.at),
+            csvField(refund.customer),
+            QString(),
+            data::formatMoney(refund.amountMinor),
+            QString(),
+            csvField(orNotRecorded(refund.refundedBy)),
+            QStringLiteral("yes"),
+            data::methodName(refund.method),
+            QString(),
+            QString(),
+            QString(),
+            QString::number(refund.paymentId),
+            csvField(refund.reason),
         };
         csv += fields.join(u',') + QStringLiteral("\r\n");
     }

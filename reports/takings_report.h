@@ -31,12 +31,40 @@ QStringList takingsNotes(const data::Takings& takings);
 // The day's no-shows, one line each: "10:00–10:30 Sam, Haircut with Ali".
 QStringList noShowLines(const data::Takings& takings);
 
+// The day by method: a header and three rows (Cash, Card, Day), each with
+// the payments, the amount taken, the tips, the refunds, the amount paid
+// back and the net, in hundredths as the desk shows them ("12.50").
+QStringList methodHeader();
+QList<QStringList> methodRows(const data::DayFigures& figures);
+
+// Whether the day is closed: "Closed: Z 3 by olga on 2026-12-13 at 18:02",
+// or "Not closed".
+QString closedLine(const data::Takings& takings);
+
+// One line of the day's payments table: a payment, or a refund made on the
+// day (a negative amount), in the order they were stored. One made after its
+// own day was closed, and so counted on this day, says so beside its service.
+struct TakingsLine {
+    std::optional<qint64> paymentId; // empty for a refund
+    QDateTime at;
+    QStringList cells;   // one per takingsLineHeader() column
+    bool counted = true; // false: a payment whose amount is left out of the totals
+};
+QStringList takingsLineHeader();
+QList<TakingsLine> takingsLines(const data::Takings& takings);
+
+// A refund in a line of text: "15:02 Sam -5.00 cash, of payment 12: wrong
+// service (olga)".
+QString refundText(const data::TakingsRefund& refund);
+
 // The summary as plain text (the lines per service, the lines per barber,
-// the totals, the no-shows and the notes), headed by the salon's name, the day and the time `made`.
+// the totals, the day by method, whether it is closed, its refunds, the
+// no-shows and the notes), headed by the salon's name, the day and the time `made`.
 QString takingsText(const data::Takings& takings, const QString& salonName, const QDateTime& made);
 
-// The day's payments as CSV (RFC 4180, UTF-8, CRLF line ends) with a header
-// line. A text a spreadsheet would run as a formula is written as text.
+// The day's payments and refunds as CSV (RFC 4180, UTF-8, CRLF line ends)
+// with a header line; a refund is a line with a negative amount. A text a spreadsheet would run as a formula is written
+// as text.
 QByteArray takingsCsv(const data::Takings& takings);
 
 // One CSV field, quoted when it needs to be; `text` fields that start like a

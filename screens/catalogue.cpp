@@ -22,6 +22,7 @@
 #include "screens/info/service_page.h"
 #include "screens/shell/home_screen.h"
 #include "screens/shell/splash_screen.h"
+#include "screens/takings/day_close_screen.h"
 #include "screens/takings/takings_screen.h"
 
 #include <QHash>
@@ -136,9 +137,10 @@ void cancelTyped(Screen& cancel)
     type(cancel, "Text1", QStringLiteral("James Whitfield"));
 }
 
-// A day at the desk: two desk users take four payments, one of them an amount
-// written the old way with pence, which the notes under the totals explain;
-// one booking is still unpaid.
+// A day at the desk: two desk users take four card payments, one of them an
+// amount written the old way with pence, which the notes under the totals
+// explain; a walk-in pays cash with a tip and is paid part of it back; one
+// booking is still unpaid.
 void dayOfTakings(Screen& takings)
 {
     struct Visit {
@@ -170,7 +172,71 @@ void dayOfTakings(Screen& takings)
             data::addPayment(QString::fromUtf8(visit.nameOnCard), QString::fromUtf8(visit.amount),
                              QString::fromUtf8(visit.card), {booking, service, deskAccount});
     }
+    // A walk-in pays cash with a tip; the owner pays part of it back.
+    const qint64 owner = accounts.value(QStringLiteral("frontdesk"));
+    const qint64 walkIn =
+        data::takePayment({.method = data::PaymentMethod::Cash,
+                           .amountMinor = data::priceMinor(100),
+                           .tipMinor = 500,
+                           .name = QStringLiteral("Marcus Lee"),
+                           .receivedMinor = 12000,
+                           .paymentFor = {data::addBooking(QStringLiteral("Marcus Lee"), QStringLiteral("Haircut"), 45,
+                                                           QStringLiteral("+44 7700 900123"), owner),
+                                          QStringLiteral("Haircut"), owner}})
+            .value->id;
+    data::refundPayment({.paymentId = walkIn,
+                         .amountMinor = 2000,
+                         .reason = QStringLiteral("beard trim left out"),
+                         .deskAccount = owner});
     takings.Show();
+}
+
+// A day of cash and card with tips and a refund, the till being counted:
+// the float typed, the notes and coins half counted.
+void dayBeingClosed(Screen& close)
+{
+    // The salon's first account is its owner; the second a desk account.
+    const qint64 olga = data::signUp(QStringLiteral("olga"), QStringLiteral("pw"), QString()).account->id;
+    const qint64 amira = data::signUp(QStringLiteral("amira"), QStringLiteral("pw"), QString()).account->id;
+    struct Visit {
+        const char* customer;
+        const char* service;
+        qint64 price;
+        data::PaymentMethod method;
+        qint64 tipMinor;
+        const char* card;
+        qint64 deskAccount;
+    };
+    const Visit visits[] = {
+        {"James Whitfield", "Hair Spa", 200, data::PaymentMethod::Cash, 1000, "", olga},
+        {"Tomás Ferreira", "Haircut", 100, data::PaymentMethod::Card, 500, "4929 1234 5678 9012", amira},
+        {"Daniel Okafor", "Combo(Haircut+spa+shave)", 380, data::PaymentMethod::Card, 0, "5500 0000 0000 0004", amira},
+        {"Rohan Patel", "Shaving", 80, data::PaymentMethod::Cash, 250, "", amira},
+    };
+    QList<qint64> paid;
+    for (const Visit& visit : visits) {
+        const QString service = QString::fromUtf8(visit.service);
+        const qint64 booking = data::addBooking(QString::fromUtf8(visit.customer), service, 30,
+                                                QStringLiteral("+44 7700 900123"), visit.deskAccount);
+        paid << data::takePayment({.method = visit.method,
+                                   .amountMinor = data::priceMinor(visit.price),
+                                   .tipMinor = visit.tipMinor,
+                                   .name = QString::fromUtf8(visit.customer),
+                                   .cardNumber = QString::fromUtf8(visit.card),
+                                   .paymentFor = {booking, service, visit.deskAccount}})
+                    .value->id;
+    }
+    data::refundPayment({.paymentId = paid.at(3),
+                         .amountMinor = 2000,
+                         .reason = QStringLiteral("beard trim left out"),
+                         .deskAccount = olga});
+    static_cast<Form19&>(close).showDay(QDate::currentDate());
+    close.Show();
+    type(close, "Text1", QStringLiteral("150.00"));
+    const QStringList counts{QStringLiteral("8"), QStringLiteral("2"), QStringLiteral("3"),
+                             QStringLiteral("1"), QStringLiteral("4"), QStringLiteral("6")};
+    for (int i = 0; i < counts.size(); ++i)
+        type(close, Form19::countBox(i).toLatin1().constData(), counts.at(i));
 }
 
 // A busy day on the sheet: four barbers, one with a lunch break, and
@@ -293,6 +359,7 @@ const std::vector<Entry>& screens()
         {"Form16", "daysheet", "Day sheet", Maximised, instanceOf<Form16>, busyDay},
         {"Form13", "takings", "Takings screen", Maximised, instanceOf<Form13>, dayOfTakings},
         {"Form18", "refund", "Refund screen", Maximised, instanceOf<Form18>, paidBooking},
+        {"Form19", "dayclose", "Day-close screen", Maximised, instanceOf<Form19>, dayBeingClosed},
         {"Form14", "accounts", "Accounts screen", Maximised, instanceOf<Form14>, threeAccounts},
         {"Form15", "audit", "Audit trail screen", Maximised, instanceOf<Form15>, dayOfTrail},
         {"Form17", "barbers", "Barbers screen", Maximised, instanceOf<Form17>, threeBarbers},

@@ -35,9 +35,10 @@ Form18::Form18()
 {
 }
 
-void Form18::setPayment(qint64 paymentId)
+void Form18::setPayment(qint64 paymentId, std::function<void()> refunded)
 {
     m_paymentId = paymentId;
+    m_refunded = std::move(refunded);
 }
 
 void Form18::build(Form& f)
@@ -204,6 +205,8 @@ void Form18::Command1_Click()
         said += u'\n' + QStringLiteral("The day %1 was closed already: this refund counts on %2.")
                             .arg(closed->toString(Qt::ISODate), stored.placement.day.toString(Qt::ISODate));
     msgBox(said, MsgPlain, QStringLiteral("Refund Made"));
+    if (m_refunded)
+        m_refunded();
     closeOnly(*this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "runtime/screen.h"
 
+#include <functional>
 #include <optional>
 
 namespace salon {
@@ -19,7 +20,9 @@ public:
     Form18();
 
     // The payment to refund; the screen shows it the next time it loads.
-    void setPayment(qint64 paymentId);
+    // `refunded` runs once a refund of it is stored, before the screen
+    // closes, for the screen beneath to show it.
+    void setPayment(qint64 paymentId, std::function<void()> refunded = {});
 
 protected:
     void build(Form& form) override;
@@ -32,6 +35,7 @@ private:
 
     // Kept by the instance, so it outlives the window.
     std::optional<qint64> m_paymentId;
+    std::function<void()> m_refunded;
 };
 
 } // namespace salon

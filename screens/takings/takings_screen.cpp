@@ -8,10 +8,12 @@
 #include "runtime/background.h"
 #include "runtime/dialogs.h"
 #include "runtime/message_box.h"
+#include "screens/bookings/refund_screen.h"
 #include "screens/common/desk_session.h"
 #include "screens/common/owner_only.h"
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
+#include "screens/takings/day_close_screen.h"
 
 #include <QDir>
 #include <QPrinter>
@@ -42,54 +44,96 @@ void Form13::build(Form& f)
                                           .at = {16080, 9240, 3375, 615},
                                           .font = buttonFont,
                                           .backColor = 0x00C0C0C0,
-                                          .tabIndex = 17});
+                                          .tabIndex = 19});
     panel.label({.name = "Label14", // the last backup, or why the last one failed
                  .at = {10560, 9180, 5400, 735},
                  .font = {"Calibri", 11.25, Regular, true},
                  .transparent = true,
-                 .tabIndex = 18,
+                 .tabIndex = 20,
                  .alignment = Qt::AlignLeft | Qt::AlignVCenter});
     CommandButton* print = panel.button({.name = "Command1",
                                          .caption = QStringLiteral("Print"),
                                          .at = {360, 9240, 2775, 615},
                                          .font = buttonFont,
                                          .backColor = 0x00FF8080,
-                                         .tabIndex = 4});
+                                         .tabIndex = 7});
     CommandButton* savePdf = panel.button({.name = "Command2",
                                            .caption = QStringLiteral("Save as PDF"),
                                            .at = {3360, 9240, 3375, 615},
                                            .font = buttonFont,
                                            .backColor = 0x00FF8080,
-                                           .tabIndex = 5});
+                                           .tabIndex = 8});
     CommandButton* saveCsv = panel.button({.name = "Command3",
                                            .caption = QStringLiteral("Save as CSV"),
                                            .at = {6960, 9240, 3375, 615},
                                            .font = buttonFont,
                                            .backColor = 0x00FF8080,
-                                           .tabIndex = 6});
+                                           .tabIndex = 9});
+    // The day's payments and, as negative lines among them, its refunds.
+    // The spot above the table's right end (kRefundSpot) is kept free for a
+    // button that acts on the chosen payment.
     panel.table({.name = "Table1",
-                 .at = {360, 4920, 19080, 4080},
+                 .at = {360, 5940, 19080, 3120},
                  .font = tableFont,
-                 .columns = {{QStringLiteral("Time"), 1335},
-                             {QStringLiteral("Customer"), 5040},
-                             {QStringLiteral("Service"), 4035},
-                             {QStringLiteral("Amount"), 1575, Qt::AlignRight},
-                             {QStringLiteral("Card"), 3555},
-                             {QStringLiteral("Desk user"), 3240}},
-                 .tabIndex = 3,
-                 .accessibleName = QStringLiteral("Payments")});
+                 .columns = {{QStringLiteral("Time"), 1200},
+                             {QStringLiteral("Customer"), 3700},
+                             {QStringLiteral("Service"), 3900},
+                             {QStringLiteral("Amount"), 1500, Qt::AlignRight},
+                             {QStringLiteral("Tip"), 1200, Qt::AlignRight},
+                             {QStringLiteral("Method"), 1200},
+                             {QStringLiteral("Card"), 3000},
+                             {QStringLiteral("Desk user"), 3080}},
+                 .tabIndex = 5,
+                 .accessibleName = QStringLiteral("Payments and refunds")});
     panel.label({.name = "Label12",
-                 .caption = QStringLiteral("Payments"),
-                 .at = {360, 4440, 4095, 435},
+                 .caption = QStringLiteral("Payments and refunds"),
+                 .at = {360, 5460, 6015, 435},
                  .font = {"Calibri", 15.75, Bold},
                  .transparent = true,
-                 .tabIndex = 13});
+                 .tabIndex = 15});
+    // The day by method: payments, taken, tips, refunds and net.
+    panel.table({.name = "Table3",
+                 .at = {9780, 3480, 9660, 1920},
+                 .font = tableFont,
+                 .columns = {{QStringLiteral("Method"), 1320},
+                             {QStringLiteral("Payments"), 1200, Qt::AlignRight},
+                             {QStringLiteral("Taken"), 1440, Qt::AlignRight},
+                             {QStringLiteral("Tips"), 1320, Qt::AlignRight},
+                             {QStringLiteral("Refunds"), 1200, Qt::AlignRight},
+                             {QStringLiteral("Refunded"), 1440, Qt::AlignRight},
+                             {QStringLiteral("Net"), 1740, Qt::AlignRight}},
+                 .tabIndex = 3,
+                 .accessibleName = QStringLiteral("By method")});
+    panel.label({.name = "Label17",
+                 .caption = QStringLiteral("By method"),
+                 .at = {8160, 3480, 1560, 435},
+                 .font = {"Calibri", 15.75, Bold},
+                 .transparent = true,
+                 .tabIndex = 23});
+    // Whether the day is closed, and the way to its close.
+    panel.label({.name = "Label16",
+                 .at = {16200, 1200, 3240, 1335},
+                 .font = {"Calibri", 14.25, Bold},
+                 .transparent = true,
+                 .tabIndex = 22});
+    CommandButton* refund = panel.button({.name = "Command6",
+                                          .caption = QStringLiteral("Refund"),
+                                          .at = kRefundSpot,
+                                          .font = buttonFont,
+                                          .backColor = 0x00FF8080,
+                                          .tabIndex = 6});
+    CommandButton* closeDay = panel.button({.name = "Command5",
+                                            .caption = QStringLiteral("Close the day"),
+                                            .at = {16200, 2625, 3240, 615},
+                                            .font = buttonFont,
+                                            .backColor = 0x00FF8080,
+                                            .tabIndex = 4});
     panel.label({.name = "Label11", // notes under the totals
-                 .at = {8160, 3480, 11280, 855},
+                 .at = {360, 4260, 7440, 1140},
                  .font = {"Calibri", 11.25, Regular, true},
                  .transparent = true,
                  .foreColor = 0x00000080,
-                 .tabIndex = 12});
+                 .tabIndex = 14});
     const char* const captions[] = {"Payments", "Takings", "Bookings made", "Bookings without a payment"};
     const char* const captionNames[] = {"Label3", "Label4", "Label5", "Label6"};
     const char* const valueNames[] = {"Label7", "Label8", "Label9", "Label10"};
@@ -99,14 +143,14 @@ void Form13::build(Form& f)
                      .at = {13680, top, 2295, 495},
                      .font = valueFont,
                      .transparent = true,
-                     .tabIndex = 8 + i,
+                     .tabIndex = 10 + i,
                      .alignment = Qt::AlignRight | Qt::AlignVCenter});
         panel.label({.name = captionNames[i],
                      .caption = QString::fromLatin1(captions[i]),
                      .at = {8160, top, 5415, 495},
                      .font = captionFont,
                      .transparent = true,
-                     .tabIndex = 7,
+                     .tabIndex = 9,
                      .alignment = Qt::AlignLeft | Qt::AlignVCenter});
     }
     panel.table({.name = "Table2",
@@ -122,14 +166,14 @@ void Form13::build(Form& f)
                  .at = {360, 1200, 4095, 435},
                  .font = {"Calibri", 15.75, Bold},
                  .transparent = true,
-                 .tabIndex = 19});
+                 .tabIndex = 21});
     Label* home = panel.label({.name = "Label13",
                                .caption = QStringLiteral("Back To Home"),
                                .at = {15480, 240, 3975, 555},
                                .font = {"Lucida Fax", 15.75, Semibold},
                                .foreColor = SysColor::WindowText,
                                .backColor = 0x00FF8080,
-                               .tabIndex = 14,
+                               .tabIndex = 16,
                                .alignment = Qt::AlignCenter});
     DateChooser* day = panel.dateChooser({.name = "DateChooser1",
                                           .at = {10680, 240, 2775, 555},
@@ -141,13 +185,13 @@ void Form13::build(Form& f)
                  .at = {9840, 270, 840, 495},
                  .font = captionFont,
                  .transparent = true,
-                 .tabIndex = 15});
+                 .tabIndex = 17});
     panel.label({.name = "Label1",
                  .caption = QStringLiteral("The Day's Takings"),
                  .at = {360, 120, 8415, 855},
                  .font = {"Lucida Fax", 30, Semibold, true},
                  .transparent = true,
-                 .tabIndex = 16});
+                 .tabIndex = 18});
     f.image({.name = "Image1", .picture = ":/assets/search_background.jpg", .at = {0, 0, 22815, 12375}});
 
     onChange(day, [this] { DateChooser1_Change(); });
@@ -155,17 +199,20 @@ void Form13::build(Form& f)
     onClick(savePdf, [this] { Command2_Click(); });
     onClick(saveCsv, [this] { Command3_Click(); });
     onClick(backUp, [this] { Command4_Click(); });
+    onClick(closeDay, [this] { Command5_Click(); });
+    onClick(refund, [this] { Command6_Click(); });
     onClick(home, [this] { switchTo<Form2>(*this); });
 }
 
-// Opens on today.
+// Opens on the day it was told, else today.
 void Form13::Load()
 {
     DateChooser& day = dateChooser("DateChooser1");
     {
         const QSignalBlocker quiet(day);
-        day.setDate(QDate::currentDate());
+        day.setDate(m_nextDay.value_or(QDate::currentDate()));
     }
+    m_nextDay.reset();
     DateChooser1_Change();
     label("Label14").setText(reports::backupStatusLine(backup::lastStatus()));
 }
@@ -199,13 +246,55 @@ void Form13::DateChooser1_Change()
     show(takings);
 }
 
+std::optional<qint64> Form13::selectedPaymentId() const
+{
+    if (!isLoaded())
+        return std::nullopt;
+    const QList<QTableWidgetItem*> chosen = table("Table1").selectedItems();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    const int row = chosen.front()->row();
+    return row >= 0 && row < m_linePayment.size() ? m_linePayment.at(row) : std::nullopt;
+}
+
+// Close the day: the owner's, for the day on the screen.
+void Form13::Command5_Click()
+{
+    if (!requireOwner(data::Action::CloseDay))
+        return;
+    const QDate day = dateChooser("DateChooser1").date();
+    form<Form19>().showDay(day);
+    switchTo<Form19>(*this);
+}
+
+// Refund: the owner's, for the payment chosen in the list; the list shows the
+// refund once it is made.
+void Form13::Command6_Click()
+{
+    const std::optional<qint64> payment = selectedPaymentId();
+    if (!payment) {
+        msgBox(QStringLiteral("Choose a payment in the list to refund."), MsgInformation, QStringLiteral("Refund"));
+        return;
+    }
+    if (!requireOwner(data::Action::Refund))
+        return;
+    form<Form18>().setPayment(*payment, [this] {
+        if (isLoaded())
+            DateChooser1_Change();
+    });
+    showWithoutClosing<Form18>();
+}
+
 void Form13::show(const std::optional<data::Takings>& takings)
 {
     m_shown = takings;
+    m_linePayment.clear();
     QList<QStringList> services;
     QList<QStringList> payments;
+    QList<QStringList> methods;
     QStringList values(4);
     QString notes;
+    QString closed;
     if (takings) {
         for (const data::ServiceLine& line : takings->services)
             services.append({reports::serviceName(line), QString::number(line.payments), QString::number(line.amount)});
@@ -213,10 +302,12 @@ void Form13::show(const std::optional<data::Takings>& takings)
         for (const data::BarberTakings& line : takings->barbers)
             services.append({QStringLiteral("Barber: ") + line.barber, QString::number(line.payments),
                              QString::number(line.amount)});
-        for (const data::TakingsPayment& payment : takings->paymentList)
-            payments.append({payment.at.toString(QStringLiteral("HH:mm:ss")), payment.customer,
-                             payment.service.value_or(reports::notRecorded()), payment.amount, payment.card,
-                             payment.deskUser.value_or(reports::notRecorded())});
+        for (const reports::TakingsLine& line : reports::takingsLines(*takings)) {
+            payments.append(line.cells);
+            m_linePayment.append(line.paymentId);
+        }
+        methods = reports::methodRows(takings->money);
+        closed = reports::closedLine(*takings);
         values = {QString::number(takings->payments), QString::number(takings->takings),
                   QString::number(takings->bookings), QString::number(takings->bookingsWithoutPayment)};
         QStringList lines = reports::takingsNotes(*takings);
@@ -228,6 +319,8 @@ void Form13::show(const std::optional<data::Takings>& takings)
     }
     table("Table2").setRows(services);
     table("Table1").setRows(payments);
+    table("Table3").setRows(methods);
+    label("Label16").setText(closed);
     const char* const valueNames[] = {"Label7", "Label8", "Label9", "Label10"};
     for (int i = 0; i < 4; ++i)
         label(valueNames[i]).setText(values.at(i));

@@ -110,9 +110,10 @@ private slots:
                                  << "Missing value after '--make-owner'.";
         QTest::newRow("blank name") << QStringList{QStringLiteral("--make-owner"), QStringLiteral("  ")} << 2
                                     << "--make-owner needs the account's name.";
-        QTest::newRow("two commands") << QStringList{QStringLiteral("--accounts"), QStringLiteral("--audit")} << 2
-                                      << "Give only one of --backup, --list-backups, --restore, --issue-recovery-code, "
-                                         "--takings, --day, --import-access, --make-owner, --accounts and --audit.";
+        QTest::newRow("two commands")
+            << QStringList{QStringLiteral("--accounts"), QStringLiteral("--audit")} << 2
+            << "Give only one of --backup, --list-backups, --restore, --issue-recovery-code, "
+               "--takings, --z-report, --day, --import-access, --make-owner, --accounts and --audit.";
         QTest::newRow("not a day") << QStringList{QStringLiteral("--audit"), QStringLiteral("2026-02-30")} << 2
                                    << "Not a day: \"2026-02-30\". Give it as YYYY-MM-DD, e.g. " +
                                           QDate::currentDate().toString(Qt::ISODate) + u'.';

@@ -115,10 +115,11 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        QTest::newRow("two commands") << QStringList{QStringLiteral("--backup"), QStringLiteral("--takings")}
-                                      << "Give only one of --backup, --list-backups, --restore, "
-                                         "--issue-recovery-code, --takings, --day, --import-access, --make-owner, "
-                                         "--accounts and --audit.";
+        QTest::newRow("two commands")
+            << QStringList{QStringLiteral("--backup"), QStringLiteral("--takings")}
+            << "Give only one of --backup, --list-backups, --restore, "
+               "--issue-recovery-code, --takings, --z-report, --day, --import-access, --make-owner, "
+               "--accounts and --audit.";
         QTest::newRow("an argument without a command")
             << QStringList{QStringLiteral("extra")} << "Unexpected argument: extra";
         QTest::newRow("an argument the command does not take")
@@ -165,7 +166,7 @@ private slots:
             for (const QCommandLineOption& own : command->ownOptions())
                 QVERIFY2(help.contains(QStringLiteral("--") + own.names().constFirst()), qPrintable(help));
         }
-        QVERIFY2(help.contains(QStringLiteral("[DIR|DAY]")), qPrintable(help));
+        QVERIFY2(help.contains(QStringLiteral("[DIR|DAY|N]")), qPrintable(help));
         QVERIFY(help.contains(QStringLiteral("--database <path-or-url>")));
     }
 

@@ -86,6 +86,15 @@ bool namedByRowAndColumn(const QString& name, const QStringList& captions)
     return false;
 }
 
+// The day-close screen's boxes of the count, largest note first.
+QStringList countBoxes()
+{
+    QStringList boxes;
+    for (int box = 3; box <= 14; ++box)
+        boxes << QStringLiteral("Text%1").arg(box);
+    return boxes;
+}
+
 // The barbers screen's 28 boxes of hours, Monday's four first.
 QStringList hourBoxes()
 {
@@ -139,9 +148,17 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
         // Cash and the tip (with Card chosen, the cash received is not asked
         // for).
         {"Form12", {"Command4", "Command3", "Text2", "Text1", "Option1", "Option2", "Text3"}},
-        // The day, the two tables, the report's buttons, "Back To Home", and
-        // "Back up now" last.
-        {"Form13", {"DateChooser1", "Table2", "Table1", "Command1", "Command2", "Command3", "Label13", "Command4"}},
+        // The day, the services, the day by method, "Close the day", the
+        // payments and "Refund" for the chosen one, the report's buttons,
+        // "Back To Home", and "Back up now" last.
+        {"Form13",
+         {"DateChooser1", "Table2", "Table3", "Command5", "Table1", "Command6", "Command1", "Command2", "Command3",
+          "Label13", "Command4"}},
+        // An open day: the float, the total or the count note by note, the
+        // note and "Close day", then what the desk expected and the way back
+        // (a closed day's report and "Reopen" wait for a close).
+        {"Form19", QStringList{"DateChooser1", "Text1", "Text2"} + countBoxes() +
+                       QStringList{"Text15", "Command1", "Table1", "Table2", "Label3"}},
         // The accounts: the list, what to do with the chosen account, the idle
         // time, the audit trail and the way home.
         {"Form14",
@@ -262,7 +279,9 @@ void DesktopTest::linksWorkFromTheKeyboard_data()
     QTest::newRow("barbers, Back To Home") << "Form17"
                                            << "Label17" << 34 << space << "Form2";
     QTest::newRow("takings, Back To Home") << "Form13"
-                                           << "Label13" << 6 << enter << "Form2";
+                                           << "Label13" << 9 << enter << "Form2";
+    QTest::newRow("day close, Back To Takings") << "Form19"
+                                                << "Label3" << 19 << space << "Form13";
 }
 
 void DesktopTest::linksWorkFromTheKeyboard()

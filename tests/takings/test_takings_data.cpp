@@ -12,10 +12,12 @@
 #include "data/settings.h"
 #include "data/takings.h"
 #include "reports/takings_report.h"
+#include "reports/z_report.h"
 #include "tests/support/csv_reader.h"
 #include "tests/support/raw_db.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -238,6 +240,120 @@ private slots:
         QCOMPARE(customers(takingsOf(kDay.addDays(-1))), QStringList{QStringLiteral("day before")});
     }
 
+    // A day of cash and card with tips and refunds (one in part, one whole)
+    // adds up to the penny in the takings by method, their text and CSV, and
+    // the close's Z report; the takings then say who closed the day.
+    void mixedDayAddsUpToThePenny()
+    {
+        const qint64 owner = signUp(QStringLiteral("olga"), QStringLiteral("pw"), QString()).account->id;
+        const auto at = [](int hour, int minute) {
+            const QDateTime when = localTime(kDay, QTime(hour, minute));
+            salon::data::clock::setForTests([when] { return when; });
+        };
+        const auto pay = [&](PaymentMethod method, qint64 price, qint64 tip, const QString& name) {
+            const Checked<StoredPayment> stored = takePayment(
+                {.method = method,
+                 .amountMinor = priceMinor(price),
+                 .tipMinor = tip,
+                 .name = name,
+                 .cardNumber = method == PaymentMethod::Card ? QStringLiteral("4111111111111111") : QString(),
+                 .paymentFor = {std::nullopt, QStringLiteral("Haircut"), owner}});
+            if (!stored.ok())
+                qFatal("payment refused: %s", qPrintable(stored.refusal));
+            return stored.value->id;
+        };
+        at(9, 0);
+        const qint64 cashSpa = pay(PaymentMethod::Cash, 200, 1000, QStringLiteral("Cash Spa"));
+        at(10, 0);
+        const qint64 cardCut = pay(PaymentMethod::Card, 100, 505, QStringLiteral("Card Cut"));
+        at(11, 0);
+        pay(PaymentMethod::Card, 380, 0, QStringLiteral("Card Combo"));
+        at(12, 0);
+        pay(PaymentMethod::Cash, 80, 250, QStringLiteral("Cash Shave"));
+        at(13, 0);
+        QVERIFY(refundPayment({.paymentId = cashSpa,
+                               .amountMinor = 2001,
+                               .reason = QStringLiteral("spa cut short"),
+                               .deskAccount = owner})
+                    .ok());
+        at(14, 0);
+        QVERIFY(refundPayment({.paymentId = cardCut, .reason = QStringLiteral("void"), .deskAccount = owner}).ok());
+
+        Takings day = takingsOf(kDay);
+        QCOMPARE(day.takings, 760); // the whole-unit total keeps its meaning
+        QCOMPARE(day.money.cash.takenMinor, 28000);
+        QCOMPARE(day.money.cash.tipsMinor, 1250);
+        QCOMPARE(day.money.cash.refundedMinor, 2001);
+        QCOMPARE(day.money.card.takenMinor, 48000);
+        QCOMPARE(day.money.card.tipsMinor, 505);
+        QCOMPARE(day.money.card.refundedMinor, 10505);
+        QCOMPARE(day.money.netMinor(), 28000 + 1250 - 2001 + 48000 + 505 - 10505);
+        QCOMPARE(day.refundList.size(), 2);
+        QCOMPARE(day.refundList.at(0).amountMinor, -2001);
+        QCOMPARE(day.refundList.at(1).amountMinor, -10505);
+        QVERIFY(!day.closed);
+
+        QCOMPARE(methodRows(day.money),
+                 (QList<QStringList>{
+                     {QStringLiteral("Cash"), QStringLiteral("2"), QStringLiteral("280.00"), QStringLiteral("12.50"),
+                      QStringLiteral("1"), QStringLiteral("20.01"), QStringLiteral("272.49")},
+                     {QStringLiteral("Card"), QStringLiteral("2"), QStringLiteral("480.00"), QStringLiteral("5.05"),
+                      QStringLiteral("1"), QStringLiteral("105.05"), QStringLiteral("380.00")},
+                     {QStringLiteral("Day"), QStringLiteral("4"), QStringLiteral("760.00"), QStringLiteral("17.55"),
+                      QStringLiteral("2"), QStringLiteral("125.06"), QStringLiteral("652.49")}}));
+        // The payments table: the refunds as negative lines in time order,
+        // naming no payment to refund.
+        const QList<TakingsLine> lines = takingsLines(day);
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines.at(0).paymentId, std::optional(cashSpa));
+        QCOMPARE(lines.at(0).cells.mid(3, 3),
+                 (QStringList{QStringLiteral("200"), QStringLiteral("10.00"), QStringLiteral("Cash")}));
+        QCOMPARE(lines.at(4).paymentId, std::nullopt);
+        QCOMPARE(lines.at(4).cells.mid(2, 4),
+                 (QStringList{QStringLiteral("Refund: spa cut short"), QStringLiteral("-20.01"), QString(),
+                              QStringLiteral("Cash")}));
+        const QString text = takingsText(day, QStringLiteral("Salon"), QDateTime::currentDateTime());
+        for (const QString& expected :
+             {QStringLiteral("Takings: 760\n"), QStringLiteral("Tips: 17.55\n"),
+              QStringLiteral("Refunds: 2 (125.06)\n"), QStringLiteral("Net: 652.49\n"), QStringLiteral("Not closed\n")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + u'\n' + text));
+        const QList<QStringList> csv = salon::test::readCsv(QString::fromUtf8(takingsCsv(day)));
+        QCOMPARE(csv.size(), 7);
+        QCOMPARE(csv.at(0).mid(8),
+                 (QStringList{QStringLiteral("Method"), QStringLiteral("Tip"), QStringLiteral("Cash received"),
+                              QStringLiteral("Change"), QStringLiteral("Refund of"), QStringLiteral("Reason")}));
+        QCOMPARE(csv.at(5).at(4), QStringLiteral("-20.01"));
+        QCOMPARE(csv.at(5).mid(12), (QStringList{QString::number(cashSpa), QStringLiteral("spa cut short")}));
+
+        // Closed with 150.00 of float and the till 1 short.
+        at(19, 0);
+        const Checked<DayClose> closed = closeDay(
+            {.day = kDay, .floatMinor = 15000, .countedMinor = 15000 + 28000 + 1250 - 2001 - 1, .deskAccount = owner});
+        QVERIFY2(closed.ok(), qPrintable(closed.refusal));
+        salon::data::clock::setForTests({});
+        QCOMPARE(closed.value->differenceMinor, -1);
+        day = takingsOf(kDay);
+        QVERIFY(day.closed);
+        QCOMPARE(closedLine(day), QStringLiteral("Closed: Z 1 by olga on 2026-03-14 at 19:00"));
+        // A payment after the close counts on the next day, and says so.
+        at(20, 0);
+        pay(PaymentMethod::Cash, 100, 0, QStringLiteral("Late"));
+        salon::data::clock::setForTests({});
+        QCOMPARE(takingsOf(kDay).payments, 4);
+        const QList<TakingsLine> next = takingsLines(takingsOf(kDay.addDays(1)));
+        QCOMPARE(next.size(), 1);
+        QCOMPARE(next.at(0).cells.at(2), QStringLiteral("Haircut (made after the close of its day)"));
+        const std::optional<ZReport> z = zReport(1);
+        QVERIFY(z);
+        QCOMPARE(expectedByMethod(z->figures, z->close.floatMinor).last(),
+                 (QStringList{QStringLiteral("Expected"), QStringLiteral("422.49"), QStringLiteral("380.00"),
+                              QStringLiteral("652.49")}));
+        const QString zText = zReportText(*z, QStringLiteral("Salon"), QDateTime::currentDateTime());
+        QVERIFY2(zText.contains(QStringLiteral("Z 1: Saturday 14 March 2026")), qPrintable(zText));
+        QVERIFY2(zText.contains(QRegularExpression(QStringLiteral("Difference +-0.01\n"))), qPrintable(zText));
+        QVERIFY(!zText.contains(QStringLiteral("VOID")));
+    }
+
     void dayWithNothing()
     {
         const Takings day = takingsOf(kDay);
@@ -411,11 +527,13 @@ private slots:
         QVERIFY(csv.endsWith("\r\n"));
         const QList<QStringList> rows = salon::test::readCsv(QString::fromUtf8(csv));
         QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows.at(0), (QStringList{QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("Customer"),
-                                          QStringLiteral("Service"), QStringLiteral("Amount"), QStringLiteral("Card"),
-                                          QStringLiteral("Desk user"), QStringLiteral("Counted")}));
+        QCOMPARE(rows.at(0).first(8),
+                 (QStringList{QStringLiteral("Date"), QStringLiteral("Time"), QStringLiteral("Customer"),
+                              QStringLiteral("Service"), QStringLiteral("Amount"), QStringLiteral("Card"),
+                              QStringLiteral("Desk user"), QStringLiteral("Counted")}));
         const QStringList& first = rows.at(1);
-        QCOMPARE(first.size(), 8);
+        QCOMPARE(first.size(), 14);
+        QCOMPARE(first.mid(8, 2), (QStringList{QStringLiteral("Card"), QStringLiteral("0.00")}));
         QCOMPARE(first.at(0), QDate::currentDate().toString(Qt::ISODate));
         QCOMPARE(first.at(2), expected);
         QCOMPARE(first.at(3), expected);

@@ -10,6 +10,7 @@
 #include "screens/accounts/signup_screen.h"
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/payment_screen.h"
+#include "screens/bookings/refund_screen.h"
 #include "screens/common/desk_session.h"
 #include "screens/shell/home_screen.h"
 #include "screens/takings/takings_screen.h"
@@ -254,13 +255,20 @@ private slots:
         QCOMPARE(find<Label>(takings, "Label11").text(), QString());
         const QList<QStringList> payments = rowsOf(find<Table>(takings, "Table1"));
         QCOMPARE(payments.size(), 3);
+        // Each payment with its method and tip (none on the card road).
         QCOMPARE(payments.at(0).mid(1),
-                 (QStringList{QStringLiteral("T O'Neil"), QStringLiteral("Haircut"), QStringLiteral("100"),
-                              QStringLiteral("************1111"), QStringLiteral("anna")}));
+                 (QStringList{QStringLiteral("T O'Neil"), QStringLiteral("Haircut"), QStringLiteral("100"), QString(),
+                              QStringLiteral("Card"), QStringLiteral("************1111"), QStringLiteral("anna")}));
         QCOMPARE(payments.at(1).at(1), QStringLiteral("Zoë Ål"));
-        QCOMPARE(payments.at(1).at(5), QStringLiteral("anna"));
-        QCOMPARE(payments.at(2).mid(2), (QStringList{QStringLiteral("Shaving"), QStringLiteral("80"),
-                                                     QStringLiteral("***********0005"), QStringLiteral("ben")}));
+        QCOMPARE(payments.at(1).at(7), QStringLiteral("anna"));
+        QCOMPARE(payments.at(2).mid(2),
+                 (QStringList{QStringLiteral("Shaving"), QStringLiteral("80"), QString(), QStringLiteral("Card"),
+                              QStringLiteral("***********0005"), QStringLiteral("ben")}));
+        QCOMPARE(
+            rowsOf(find<Table>(takings, "Table3")).last(),
+            (QStringList{QStringLiteral("Day"), QStringLiteral("3"), QStringLiteral("560.00"), QStringLiteral("0.00"),
+                         QStringLiteral("0"), QStringLiteral("0.00"), QStringLiteral("560.00")}));
+        QCOMPARE(find<Label>(takings, "Label16").text(), QStringLiteral("Not closed"));
 
         // Save as CSV: the file reads back row for row.
         const QString csvPath = outPath(QStringLiteral("day.csv"));
@@ -313,6 +321,44 @@ private slots:
 
     // A cancelled dialog writes nothing and says nothing; a file that cannot
     // be written is reported and the screen stays.
+    // "Refund" acts on the payment chosen in the list: the refund screen
+    // opens over the takings, and the list shows the refund as a negative
+    // line once it is made.
+    void refundFromTheList()
+    {
+        desk::setAccount(owner);
+        bookAndPay(QStringLiteral("Raj"), QStringLiteral("Shaving"), QStringLiteral("R Card"),
+                   QStringLiteral("378282246310005"));
+        Form13& takings = openTakings();
+        Table& list = find<Table>(takings, "Table1");
+        QCOMPARE(list.rowCount(), 1);
+
+        click(takings, "Command6");
+        EXPECT_BOXES(app->recorder, {QStringLiteral("Choose a payment in the list to refund."), MsgInformation,
+                                     QStringLiteral("Refund")});
+        QVERIFY(!form<Form18>().isLoaded());
+
+        list.selectRow(0);
+        click(takings, "Command6");
+        Form18& refund = form<Form18>();
+        QVERIFY(refund.isLoaded());
+        QVERIFY(takings.isLoaded());
+        type(refund, "Text1", QStringLiteral("5"));
+        type(refund, "Text2", QStringLiteral("Nicked his ear"));
+        click(refund, "Command1");
+        EXPECT_BOX(app->recorder, QStringLiteral("Refund Made"));
+        QVERIFY(!refund.isLoaded());
+        QCOMPARE(list.rowCount(), 2);
+        QCOMPARE(list.text(1, 3), QStringLiteral("-5.00"));
+        QVERIFY2(list.text(1, 2).contains(QStringLiteral("Nicked his ear")), qPrintable(list.text(1, 2)));
+
+        // A refund line is no payment to refund.
+        list.selectRow(1);
+        click(takings, "Command6");
+        EXPECT_BOXES(app->recorder, {QStringLiteral("Choose a payment in the list to refund."), MsgInformation,
+                                     QStringLiteral("Refund")});
+    }
+
     void cancelledOrFailedSaves()
     {
         data::addPayment(QStringLiteral("Ali"), QStringLiteral("25.00"), QStringLiteral("1234"),

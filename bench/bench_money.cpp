@@ -1,0 +1,267 @@
+// The day close's figures: closeFigures() for one day of 1,000 payments in a
+// SQLite database of 1,000,000 (cash and card, tips, change, refunds, and the
+// closes of the earlier days), beside the same statements run on the sqlite3
+// C API on the same file (its own connection opened and closed, every column
+// of every row read).
+
+#include "bench/bench_common.h"
+
+#include "data/schema.h"
+#include "data/settings.h"
+#include "data/till.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QString>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace fs = std::filesystem;
+namespace db = salon::data;
+
+namespace {
+
+constexpr long kDays = 1000;
+constexpr long kPerDay = 1000;
+const QDate kFirstDay(2024, 1, 1);
+
+void check(int rc, sqlite3* handle, const char* what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(std::string(what) + ": " + (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)));
+}
+
+class RawDb {
+public:
+    explicit RawDb(const std::string& path)
+    {
+        check(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr), m_db, "open");
+        sqlite3_busy_timeout(m_db, 10000);
+    }
+    ~RawDb() { sqlite3_close(m_db); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+    void exec(const std::string& sql)
+    {
+        check(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr), m_db, sql.c_str());
+    }
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+class Stmt {
+public:
+    Stmt(RawDb& db, const std::string& sql)
+        : m_db(db.handle())
+    {
+        check(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &m_stmt, nullptr), m_db, sql.c_str());
+    }
+    ~Stmt() { sqlite3_finalize(m_stmt); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    Stmt& text(int index, const std::string& value)
+    {
+        check(sqlite3_bind_text(m_stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT), m_db,
+              "bind");
+        return *this;
+    }
+    Stmt& integer(int index, sqlite3_int64 value)
+    {
+        check(sqlite3_bind_int64(m_stmt, index, value), m_db, "bind");
+        return *this;
+    }
+    // Reads every column of every row; returns how many cells.
+    long drain()
+    {
+        long cells = 0;
+        for (int rc = sqlite3_step(m_stmt); rc != SQLITE_DONE; rc = sqlite3_step(m_stmt)) {
+            check(rc, m_db, "step");
+            const int columns = sqlite3_column_count(m_stmt);
+            for (int c = 0; c < columns; ++c) {
+                benchmark::DoNotOptimize(sqlite3_column_text(m_stmt, c));
+                ++cells;
+            }
+        }
+        return cells;
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// The statements data/till.cpp sends to SQLite for closeFigures().
+const std::string kDayClause = R"((("created_at" >= ? AND "created_at" < ? AND "day_after_close" IS NULL) )"
+                               R"(OR "day_after_close" = ?))";
+const std::string kPaymentFigures =
+    R"(SELECT "desk_account_id", "method", COUNT(*), CAST(SUM("amount_minor") AS BIGINT), )"
+    R"(CAST(SUM("tip_minor") AS BIGINT), COUNT(*) - COUNT("amount_minor") FROM "Payment" WHERE )" +
+    kDayClause + R"( AND "id" <= ? GROUP BY "desk_account_id", "method")";
+const std::string kRefundFigures =
+    R"(SELECT "desk_account_id", "method", COUNT(*), CAST(SUM("amount_minor") AS BIGINT) FROM "Refund" WHERE )" +
+    kDayClause + R"( AND "id" <= ? GROUP BY "desk_account_id", "method")";
+const std::string kLastKept =
+    R"(SELECT "c"."kept_in_till_minor" FROM "DayClose" AS "c" WHERE "c"."day" < ? AND NOT EXISTS (SELECT 1 FROM )"
+    R"("DayReopen" AS "r" WHERE "r"."close_id" = "c"."id") ORDER BY "c"."day" DESC, "c"."id" DESC LIMIT 1)";
+const std::string kCloseOfDay =
+    R"(SELECT "c"."id", "c"."z_number", "c"."day", CAST(ROUND((julianday("c"."closed_at") - 2440587.5) * )"
+    R"(86400000.0) AS INTEGER), "c"."closed_by", (SELECT "u"."username" FROM "users" AS "u" WHERE "u"."id" = )"
+    R"("c"."closed_by"), "c"."float_minor", "c"."counted_minor", "c"."count_detail", "c"."expected_cash_minor", )"
+    R"("c"."difference_minor", "c"."kept_in_till_minor", "c"."note", "c"."last_payment_id", "c"."last_refund_id", )"
+    R"(CAST(ROUND((julianday("r"."reopened_at") - 2440587.5) * 86400000.0) AS INTEGER), "r"."reopened_by", )"
+    R"("r"."reason" FROM "DayClose" AS "c" LEFT JOIN "DayReopen" AS "r" ON "r"."close_id" = "c"."id" )"
+    R"(WHERE "c"."day" = ? AND "r"."id" IS NULL ORDER BY "c"."id" DESC LIMIT 1)";
+
+std::string stamp(const QDateTime& utc)
+{
+    return utc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
+}
+
+std::string dayText(const QDate& day)
+{
+    return day.toString(Qt::ISODate).toStdString();
+}
+
+// The reference: every statement, every column of every row read.
+long refFigures(const std::string& path, const std::string& from, const std::string& to, const std::string& day)
+{
+    RawDb raw(path);
+    long cells = 0;
+    for (const std::string* sql : {&kPaymentFigures, &kRefundFigures}) {
+        Stmt figures(raw, *sql);
+        figures.text(1, from).text(2, to).text(3, day).integer(4, std::numeric_limits<sqlite3_int64>::max());
+        cells += figures.drain();
+    }
+    for (const std::string* sql : {&kLastKept, &kCloseOfDay}) {
+        Stmt one(raw, *sql);
+        one.text(1, day);
+        cells += one.drain();
+    }
+    return cells;
+}
+
+// 1,000 days of 1,000 payments each, one every 86 seconds from midnight (UTC):
+// one in three in cash with 10.00 of change, one in four with a tip of 2.50,
+// one in fifty half refunded an hour later; every day before `measured` is
+// closed. The schema is the data layer's; the rows come from one INSERT ...
+// SELECT over a recursive count each. Kept in `cacheDir`.
+std::string prepareFixture(const fs::path& cacheDir, const QDate& measured)
+{
+    fs::create_directories(cacheDir);
+    const fs::path cached = cacheDir / "money-v7-1000000.db";
+    if (fs::exists(cached))
+        return cached.string();
+    const fs::path building = cacheDir / "building-money.db";
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(building.string() + suffix);
+    db::setLocation(db::parseLocation(QString::fromStdString(building.string())));
+    db::ensureSchema();
+    {
+        RawDb raw(building.string());
+        raw.exec("PRAGMA synchronous=OFF");
+        raw.exec("BEGIN IMMEDIATE");
+        raw.exec("INSERT INTO \"users\" (\"id\", \"username\") VALUES (1, 'olga'), (2, 'anna')");
+        const std::string total = std::to_string(kDays * kPerDay);
+        const std::string perDay = std::to_string(kPerDay);
+        raw.exec(
+            "WITH RECURSIVE \"n\"(\"i\") AS (SELECT 1 UNION ALL SELECT \"i\" + 1 FROM \"n\" WHERE \"i\" < " + total +
+            "), \"p\"(\"i\", \"price\") AS (SELECT \"i\", CASE \"i\" % 4 WHEN 0 THEN 100 WHEN 1 THEN 200 WHEN 2 THEN "
+            "80 "
+            "ELSE 380 END FROM \"n\") "
+            "INSERT INTO \"Payment\" (\"id\", \"Name\", \"Amount\", \"Card_no\", \"service\", \"desk_account_id\", "
+            "\"method\", \"amount_minor\", \"tip_minor\", \"received_minor\", \"change_minor\", \"created_at\") "
+            "SELECT \"i\", 'Customer ' || \"i\", CAST(\"price\" AS TEXT), CASE WHEN \"i\" % 3 = 0 THEN NULL ELSE "
+            "'************1111' END, 'Haircut', 1 + \"i\" % 2, CASE WHEN \"i\" % 3 = 0 THEN 'cash' ELSE 'card' END, "
+            "\"price\" * 100, CASE WHEN \"i\" % 4 = 1 THEN 250 ELSE 0 END, "
+            "CASE WHEN \"i\" % 3 = 0 THEN \"price\" * 100 + CASE WHEN \"i\" % 4 = 1 THEN 250 ELSE 0 END + 1000 END, "
+            "CASE WHEN \"i\" % 3 = 0 THEN 1000 END, "
+            "strftime('%Y-%m-%d %H:%M:%f', julianday('" +
+            dayText(kFirstDay) + "') + (\"i\" - 1) / " + perDay + " + ((\"i\" - 1) % " + perDay +
+            ") * 86.0 / 86400.0) FROM \"p\"");
+        raw.exec("INSERT INTO \"Refund\" (\"payment_id\", \"amount_minor\", \"method\", \"reason\", "
+                 "\"desk_account_id\", \"created_at\") SELECT \"id\", -\"amount_minor\" / 2, \"method\", "
+                 "'came back unhappy', 1, strftime('%Y-%m-%d %H:%M:%f', julianday(\"created_at\") + 1.0 / 24.0) "
+                 "FROM \"Payment\" WHERE \"id\" % 50 = 0 ORDER BY \"id\"");
+        const long closed = kFirstDay.daysTo(measured);
+        raw.exec("WITH RECURSIVE \"d\"(\"k\") AS (SELECT 0 UNION ALL SELECT \"k\" + 1 FROM \"d\" WHERE \"k\" < " +
+                 std::to_string(closed - 1) +
+                 ") INSERT INTO \"DayClose\" (\"z_number\", \"day\", \"closed_at\", \"closed_by\", \"float_minor\", "
+                 "\"counted_minor\", \"expected_cash_minor\", \"difference_minor\", \"kept_in_till_minor\", "
+                 "\"last_payment_id\", \"last_refund_id\") SELECT \"k\" + 1, date('" +
+                 dayText(kFirstDay) + "', '+' || \"k\" || ' days'), strftime('%Y-%m-%d %H:%M:%f', julianday('" +
+                 dayText(kFirstDay) + "') + \"k\" + 0.9999), 1, 5000, 5000, 5000, 0, 5000, (\"k\" + 1) * " + perDay +
+                 ", (SELECT COALESCE(MAX(\"id\"), 0) FROM \"Refund\" WHERE \"payment_id\" <= (\"k\" + 1) * " + perDay +
+                 ") FROM \"d\"");
+        raw.exec("COMMIT");
+        raw.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    fs::rename(building, cached);
+    for (const char* suffix : {"-wal", "-shm"})
+        fs::remove(building.string() + suffix);
+    return cached.string();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The fixture's days are UTC days; so are the desk's here.
+    setenv("TZ", "UTC", 1);
+    tzset();
+    benchmark::Initialize(&argc, argv);
+    QCoreApplication app(argc, argv);
+
+    // A day in the middle of the range.
+    const QDate day = kFirstDay.addDays(kDays / 2);
+    const fs::path cacheDir = bench::argValue(argc, argv, "--fixtures", "bench-fixtures");
+    std::fprintf(stderr, "fixture: %ld payments over %ld days...\n", kDays * kPerDay, kDays);
+    const double seedMs = bench::timeMs([&] { prepareFixture(cacheDir, day); });
+    const std::string path = prepareFixture(cacheDir, day);
+    std::fprintf(stderr, "fixture ready in %.0f ms\n", seedMs);
+    db::setLocation(db::parseLocation(QString::fromStdString(path)));
+    db::ensureSchema();
+
+    const std::string from = stamp(QDateTime(day, QTime(0, 0), Qt::UTC));
+    const std::string to = stamp(QDateTime(day.addDays(1), QTime(0, 0), Qt::UTC));
+    const std::string dayKey = dayText(day);
+    const db::CloseFigures check = db::closeFigures(day);
+    if (check.figures.payments() != kPerDay || check.figures.refunds() == 0 ||
+        check.floatFrom != db::FloatSource::LastClose || check.close)
+        throw std::runtime_error("the fixture's day does not hold 1,000 payments, refunds and an earlier close");
+    if (refFigures(path, from, to, dayKey) < 12)
+        throw std::runtime_error("the reference reads less than the day's figures");
+    std::fprintf(stderr, "the day: %d payments, %d refunds, net %s, expected cash %s\n", check.figures.payments(),
+                 check.figures.refunds(), qPrintable(db::formatMoney(check.figures.netMinor())),
+                 qPrintable(db::formatMoney(check.expectedCashMinor)));
+
+    bench::PairResult figures;
+    benchmark::RegisterBenchmark("day close figures for one day",
+                                 [&](benchmark::State& state) {
+                                     bench::runPair(
+                                         state,
+                                         {[day] { benchmark::DoNotOptimize(db::closeFigures(day)); },
+                                          [&] { benchmark::DoNotOptimize(refFigures(path, from, to, dayKey)); },
+                                          {}},
+                                         figures);
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+
+    bench::runRegistered();
+
+    const std::string size = "1,000 of " + bench::fmtCount(kDays * kPerDay) + " payments";
+    bench::row("SQLite: day close figures for one day", size, bench::fmtMs(figures.oursMs), "-", "-", "< 20 ms",
+               figures.oursMs < 20 ? "yes" : "NO");
+    bench::ratioRow("SQLite: day close figures for one day vs the same SQL", size, figures.oursMs, figures.refMs, 2.0);
+    return 0;
+}
