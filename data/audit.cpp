@@ -77,6 +77,8 @@ QString name(Event event)
         return QStringLiteral("restore");
     case Event::Import:
         return QStringLiteral("import");
+    case Event::CustomerForgotten:
+        return QStringLiteral("customer forgotten");
     }
     return QStringLiteral("unknown");
 }

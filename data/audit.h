@@ -39,6 +39,7 @@ enum class Event {
     Backup,
     Restore,
     Import,
+    CustomerForgotten, // customers.h: his name, contact, age and notes erased
 };
 
 // The event as stored and shown: "sign-in", "failed sign-in", ...

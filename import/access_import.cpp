@@ -5,6 +5,7 @@
 #include "data/accounts.h"
 #include "data/audit.h"
 #include "data/connection.h"
+#include "data/customers.h"
 #include "data/error.h"
 #include "data/password.h"
 #include "data/salon_db.h"
@@ -320,6 +321,10 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
         summary.accounts = static_cast<qint64>(accounts.size());
         summary.bookings = summary.bookingRows;
         summary.payments = summary.paymentRows;
+        std::vector<std::pair<QString, QString>> people;
+        for (const LegacyBooking& booking : bookings)
+            people.emplace_back(booking.name.value_or(QString()), booking.contact.value_or(QString()));
+        summary.customers = data::customersToMake(people, summary.databaseChecked);
         return summary;
     }
 
@@ -370,6 +375,11 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
         }
 
         const auto total = static_cast<qint64>(bookings.size());
+        const qint64 lastBefore =
+            data::readRows(connection, QStringLiteral("SELECT COALESCE(MAX(\"id\"), 0) FROM \"Booking\""), {})
+                .value(0)
+                .value(0)
+                .toLongLong();
         insertRows(connection, kInsertBookings, kBookingValues, total, Phase::Bookings, progress,
                    [&](qint64 row, QSqlQuery& query, int at) {
                        const LegacyBooking& booking = bookings[static_cast<size_t>(row)];
@@ -382,6 +392,9 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
                        query.bindValue(at + 4, text(booking.contact));
                        query.bindValue(at + 5, importId);
                    });
+        // The imported bookings join their customers, made where needed, by
+        // the desk's rules.
+        const qint64 customersMade = data::attachBookings(connection, lastBefore).customers;
 
         const auto paymentTotal = static_cast<qint64>(payments.size());
         insertRows(connection, kInsertPayments, kPaymentValues, paymentTotal, Phase::Payments, progress,
@@ -417,6 +430,7 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
 
         summary.accounts = accountCount;
         summary.bookings = total;
+        summary.customers = customersMade;
         summary.payments = paymentTotal;
         summary.skipped.insert(summary.skipped.end(), takenNow.begin(), takenNow.end());
         std::sort(summary.skipped.begin(), summary.skipped.end(),
