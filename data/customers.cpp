@@ -139,6 +139,10 @@ const QString kNamesOfCustomer =
 // the bookings a page at a time in id order.
 const QString kLiveKeys =
     QStringLiteral("SELECT \"id\", \"name_key\", \"contact_key\" FROM \"customers\" WHERE \"erased_at\" IS NULL");
+// The schema version that has the customers (schema.cpp).
+constexpr int kCustomersSince = 8;
+// Every booking's name and contact, for a database from before it.
+const QString kBookingPeople = QStringLiteral("SELECT \"Name\", \"Contact\" FROM \"Booking\"");
 constexpr int kBookingPage = 5000;
 const QString kBookingPageSql =
     QStringLiteral("SELECT \"id\", \"Name\", \"name_key\", \"Contact\", \"Age\", \"created_at\", \"customer_id\" "
@@ -702,14 +706,25 @@ CustomersBuilt attachBookings(Connection& connection, qint64 afterId)
     return built;
 }
 
-qint64 customersToMake(const std::vector<std::pair<QString, QString>>& nameAndContact, bool stored)
+CustomerKeys customerKeys(Connection& connection, int version)
 {
-    QSet<std::pair<QString, QString>> known;
-    if (stored) {
-        for (const QVariantList& row : readRows(kLiveKeys, {}))
-            known.insert({row.at(1).toString(), row.at(2).toString()});
+    CustomerKeys keys;
+    if (version >= kCustomersSince) {
+        for (const QVariantList& row : readRows(connection, kLiveKeys, {}))
+            keys.insert({row.at(1).toString(), row.at(2).toString()});
+        return keys;
     }
-    QSet<std::pair<QString, QString>> made;
+    for (const QVariantList& row : readRows(connection, kBookingPeople, {})) {
+        const QString name = row.at(0).toString();
+        if (!name.isEmpty())
+            keys.insert({customerNameKey(name), contactKey(row.at(1).toString())});
+    }
+    return keys;
+}
+
+qint64 customersToMake(const std::vector<std::pair<QString, QString>>& nameAndContact, const CustomerKeys& known)
+{
+    CustomerKeys made;
     for (const auto& [name, contact] : nameAndContact) {
         if (name.isEmpty())
             continue;

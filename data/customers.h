@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -233,9 +234,16 @@ struct CustomersBuilt {
 // first. The schema's upgrade and the Access import use it.
 CustomersBuilt attachBookings(Connection& connection, qint64 afterId = 0);
 
-// How many new customers bookings with these names and contacts would make,
-// beside the customers already stored when `stored` (the import's dry run).
-qint64 customersToMake(const std::vector<std::pair<QString, QString>>& nameAndContact, bool stored);
+// The keys (name, contact) of the customers a database holds, read on
+// `connection` without changing anything: at schema `version` 8 or later its
+// customers not forgotten; before, the customers its upgrade would build
+// from its bookings.
+using CustomerKeys = QSet<std::pair<QString, QString>>;
+CustomerKeys customerKeys(Connection& connection, int version);
+
+// How many new customers bookings with these names and contacts would make
+// beside the customers `known` (the import's dry run).
+qint64 customersToMake(const std::vector<std::pair<QString, QString>>& nameAndContact, const CustomerKeys& known);
 
 // What the upgrade of a database to the schema with customers made, when this
 // process ran it (start-up can tell the desk).

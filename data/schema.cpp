@@ -658,9 +658,10 @@ const SchemaStep kSteps[] = {
                 buildCustomers,
                 QStringLiteral("CREATE UNIQUE INDEX \"customers_person\" ON \"customers\" (\"name_key\", "
                                "\"contact_key\") WHERE \"erased_at\" IS NULL"),
-                QStringLiteral("CREATE INDEX \"customers_name_prefix\" ON \"customers\" (substr(\"name_key\", 1, 64))"),
-                QStringLiteral(
-                    "CREATE INDEX \"customers_contact_prefix\" ON \"customers\" (substr(\"contact_key\", 1, 64))"),
+                QStringLiteral("CREATE INDEX \"customers_name_prefix\" ON \"customers\" "
+                               "(substr(\"name_key\", 1, 64), \"id\")"),
+                QStringLiteral("CREATE INDEX \"customers_contact_prefix\" ON \"customers\" "
+                               "(substr(\"contact_key\", 1, 64), \"id\")"),
                 QStringLiteral("CREATE INDEX \"Booking_customer_id\" ON \"Booking\" (\"customer_id\")"),
                 QStringLiteral("DROP TRIGGER \"Payment_kept_update\""),
                 QStringLiteral("CREATE TRIGGER \"Payment_kept_update\" BEFORE UPDATE OF %1 ON \"Payment\" WHEN NOT %2 "

@@ -9,6 +9,7 @@
 #include "data/error.h"
 #include "data/password.h"
 #include "data/salon_db.h"
+#include "data/schema.h"
 #include "data/settings.h"
 #include "data/till.h"
 
@@ -219,11 +220,13 @@ private:
 struct Existing {
     std::optional<QVariant> importedAt;
     QSet<QString> nameKeys;
+    data::CustomerKeys customers; // for a dry run: the customers there are, or would be after the upgrade
 };
 
-Existing readExisting(Connection& connection, const QByteArray& sha256, bool knowsImports)
+Existing readExisting(Connection& connection, const QByteArray& sha256, bool knowsImports, int version)
 {
     Existing existing;
+    existing.customers = data::customerKeys(connection, version);
     if (knowsImports) {
         const QList<QVariantList> earlier = readRows(connection, kFindImport, {QString::fromLatin1(sha256)});
         if (!earlier.isEmpty())
@@ -246,7 +249,7 @@ Existing readUnchanged(const Location& where, const QByteArray& sha256)
     } catch (const DatabaseError&) {
         // The first release recorded no version; it had no imports either.
     }
-    return readExisting(connection, sha256, version >= kImportsSince);
+    return readExisting(connection, sha256, version >= kImportsSince, version);
 }
 
 } // namespace
@@ -269,9 +272,9 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
         !(options.dryRun && where.kind == Location::Kind::Sqlite && !QFileInfo::exists(where.sqlitePath));
     Existing existing;
     if (summary.databaseChecked)
-        existing = options.dryRun
-                       ? readUnchanged(where, sha256)
-                       : withConnection([&](Connection& connection) { return readExisting(connection, sha256, true); });
+        existing = options.dryRun ? readUnchanged(where, sha256) : withConnection([&](Connection& connection) {
+            return readExisting(connection, sha256, true, data::schemaVersion());
+        });
     if (existing.importedAt)
         throw ImportRefused(
             path, QStringLiteral("this file was already imported on %1").arg(importTime(*existing.importedAt)));
@@ -324,7 +327,7 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
         std::vector<std::pair<QString, QString>> people;
         for (const LegacyBooking& booking : bookings)
             people.emplace_back(booking.name.value_or(QString()), booking.contact.value_or(QString()));
-        summary.customers = data::customersToMake(people, summary.databaseChecked);
+        summary.customers = data::customersToMake(people, existing.customers);
         return summary;
     }
 

@@ -32,6 +32,9 @@ using salon::test::RawDb;
 
 namespace {
 
+// The schema version that brought exact money.
+constexpr int kExactMoneySince = 7;
+
 const QDate kDay(2030, 6, 15);
 constexpr qint64 kDesk = 7;
 constexpr qint64 kOwner = 9;
@@ -649,7 +652,8 @@ private slots:
     void migratesEveryEarlierVersion_data()
     {
         QTest::addColumn<int>("version");
-        for (int version = 0; version < schemaVersion(); ++version)
+        // The versions from before exact money, whose payments its step reads.
+        for (int version = 0; version < kExactMoneySince; ++version)
             QTest::addRow("from version %d", version) << version;
     }
 
