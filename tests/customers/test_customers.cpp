@@ -17,6 +17,7 @@
 #include "data/schema.h"
 #include "data/settings.h"
 #include "data/takings.h"
+#include "tests/support/each_engine.h"
 #include "tests/support/raw_db.h"
 
 #include <QCoreApplication>
@@ -151,34 +152,8 @@ private:
     Location earlierDatabase(int version, const QList<OldBooking>& bookings)
     {
         const Location old = freshLocation(QStringLiteral("v%1").arg(version), Start::Empty);
-        {
-            struct OwnConnection : Connection {
-                explicit OwnConnection(const Location& where)
-                    : Connection(where, Source::New)
-                {
-                }
-                ~OwnConnection() { discard(); }
-            };
-            {
-                const OwnConnection firstUse(old);
-            }
-            if (!postgres()) {
-                for (const char* suffix : {"", "-wal", "-shm"})
-                    QFile::remove(old.sqlitePath + QLatin1String(suffix));
-                QFile file(old.sqlitePath);
-                file.open(QIODevice::WriteOnly);
-            } else {
-                const RawDb db(old);
-                db.run(QStringLiteral("DROP SCHEMA \"public\" CASCADE"));
-                db.run(QStringLiteral("CREATE SCHEMA \"public\""));
-            }
-            OwnConnection connection(old);
-            migrate(connection, old, std::max(version, 1));
-        }
+        salon::test::buildVersion(old, version);
         const RawDb raw(old);
-        if (version == 0)
-            raw.run(QStringLiteral("DROP TABLE \"schema_version\""));
-        forgetSchema(old);
         for (const OldBooking& booking : bookings) {
             QVariantList values{booking.name, QStringLiteral("Haircut"), booking.age, booking.contact,
                                 booking.at.isValid() ? dialect().timestamp(booking.at.toUTC()) : kNoText};
@@ -222,15 +197,7 @@ private:
     }
 
     // Whether the database refuses the statement.
-    bool refused(const QString& sql)
-    {
-        try {
-            RawDb(location()).run(sql);
-        } catch (const std::runtime_error&) {
-            return true;
-        }
-        return false;
-    }
+    bool refused(const QString& sql) { return salon::test::refuses(location(), sql); }
 
     QVariantList customerIds()
     {
@@ -904,18 +871,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QByteArray only = qgetenv("BELMARRO_TEST_BACKEND");
-    int status = 0;
-    if (only.isEmpty() || only == "sqlite") {
-        CustomersTest test(Location::Kind::Sqlite);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    if (only.isEmpty() || only == "postgres") {
-        CustomersTest test(Location::Kind::Postgres);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return salon::test::runOnEachEngine<CustomersTest>(argc, argv);
 }
 
 #include "test_customers.moc"

@@ -13,6 +13,7 @@
 #include "data/takings.h"
 #include "reports/takings_report.h"
 #include "tests/support/csv_reader.h"
+#include "tests/support/each_engine.h"
 #include "tests/support/raw_db.h"
 
 #include <QCoreApplication>
@@ -496,18 +497,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QByteArray only = qgetenv("BELMARRO_TEST_BACKEND");
-    int status = 0;
-    if (only.isEmpty() || only == "sqlite") {
-        TakingsDataTest test(Location::Kind::Sqlite);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    if (only.isEmpty() || only == "postgres") {
-        TakingsDataTest test(Location::Kind::Postgres);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return salon::test::runOnEachEngine<TakingsDataTest>(argc, argv);
 }
 
 #include "test_takings_data.moc"
