@@ -3,6 +3,7 @@
 #include "backup/fault.h"
 #include "data/connection.h"
 #include "data/error.h"
+#include "data/schema.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -52,7 +53,16 @@ SalonObjects makeReference()
             QStringLiteral("this release's schema could not be made to compare it with: %1").arg(error.description())};
     }
     Sqlite db(reference.sqlitePath, SQLITE_OPEN_READONLY);
-    return read(db);
+    SalonObjects objects = read(db);
+    static const QRegularExpression createTrigger(QStringLiteral("^CREATE TRIGGER \"([^\"]+)\""));
+    for (const data::SchemaStep& step : data::schemaSteps()) {
+        for (const data::SchemaAction& action : step.sqlite) {
+            const QRegularExpressionMatch match = createTrigger.match(action.sql);
+            if (match.hasMatch())
+                objects.triggerForms[match.captured(1)].insert(action.sql);
+        }
+    }
+    return objects;
 }
 
 QString quoted(const QString& name)
@@ -160,7 +170,7 @@ QStringList foreignObjects(Sqlite& db)
             if (!automatic && own.indexes.value(name) != table)
                 foreign << QStringLiteral("the index %1").arg(quoted(name));
         } else if (type == u"trigger") {
-            if (!own.triggers.contains(name) || own.triggers.value(name) != sql)
+            if (!own.triggers.contains(name) || !own.triggerForms.value(name).contains(sql))
                 foreign << QStringLiteral("the trigger %1").arg(quoted(name));
         } else if (type == u"view") {
             if (!own.views.contains(name) || own.views.value(name) != sql)

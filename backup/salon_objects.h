@@ -39,6 +39,11 @@ inline const QList<OwnObject> kOwnPostgresObjects{
     // deleted.
     {"FUNCTION", "salon_refuse_change()"},
     {"TRIGGER", "Payment Payment_kept"},
+    // Version 8: payments' deletions refused on their own (their changes but
+    // a forgotten customer's name are refused by Payment_kept), and the audit
+    // trail's likewise.
+    {"TRIGGER", "Payment Payment_kept_delete"},
+    {"TRIGGER", "audit audit_no_delete"},
     {"TRIGGER", "Refund Refund_kept"},
     {"TRIGGER", "DayClose DayClose_kept"},
     {"TRIGGER", "DayReopen DayReopen_kept"},
@@ -52,7 +57,10 @@ struct SalonObjects {
     QHash<QString, QSet<QString>> tables; // table -> its columns
     QHash<QString, QString> indexes;      // index -> its table
     QHash<QString, QString> triggers;     // trigger -> its SQL
-    QHash<QString, QString> views;        // view -> its SQL
+    // Every form a trigger has had: a later step may make one again with
+    // other SQL (version 8 does), and a backup from before holds the older.
+    QHash<QString, QSet<QString>> triggerForms;
+    QHash<QString, QString> views; // view -> its SQL
 };
 const SalonObjects& salonObjects();
 

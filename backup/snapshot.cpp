@@ -145,6 +145,11 @@ QString fingerprintOf(const RowsFn& rows)
         for (const char* table : {"Refund", "DayClose", "DayReopen"})
             add(rows(QStringLiteral("SELECT COUNT(*), MAX(\"id\") FROM \"%1\"").arg(QLatin1String(table))));
     }
+    // Customers change in place (the desk's edits, and forgetting one, which
+    // rewrites his bookings and payments too), each change counted in
+    // "revision".
+    if (version.value(0).value(0).toInt() >= 8)
+        add(rows(QStringLiteral("SELECT COUNT(*), MAX(\"id\"), SUM(\"revision\") FROM \"customers\"")));
     return QString::fromLatin1(hash.result().toHex());
 }
 

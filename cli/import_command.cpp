@@ -56,6 +56,8 @@ void printSummary(QTextStream& out, const access::ImportSummary& summary)
     }
     out << "  bookings: " << summary.bookings << (summary.dryRun ? " to import, " : " imported, ")
         << summary.bookingRows - summary.bookings << " skipped\n";
+    out << "  customers: " << summary.customers << (summary.dryRun ? " to make" : " made")
+        << " for the bookings (the same name and contact are one customer)\n";
     out << "  payments: " << summary.payments << (summary.dryRun ? " to import, " : " imported, ")
         << summary.paymentRows - summary.payments << " skipped (card numbers masked: only the last four kept)\n";
     for (const QString& table : summary.absentTables)

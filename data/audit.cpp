@@ -85,6 +85,8 @@ QString name(Event event)
         return QStringLiteral("Z report printed");
     case Event::ZReportSaved:
         return QStringLiteral("Z report saved");
+    case Event::CustomerForgotten:
+        return QStringLiteral("customer forgotten");
     }
     return QStringLiteral("unknown");
 }

@@ -43,6 +43,7 @@ enum class Event {
     DayReopened,
     ZReportPrinted,
     ZReportSaved,
+    CustomerForgotten, // customers.h: his name, contact, age and notes erased
 };
 
 // The event as stored and shown: "sign-in", "failed sign-in", ...

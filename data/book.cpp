@@ -2,6 +2,7 @@
 
 #include "data/audit.h"
 #include "data/connection.h"
+#include "data/customers.h"
 #include "data/salon_db.h"
 #include "data/services.h"
 #include "data/takings.h"
@@ -147,6 +148,15 @@ const QString kNextBooking =
                               "\"b\".\"day\" IS NOT NULL AND (\"b\".\"day\" > ? OR (\"b\".\"day\" = ? AND "
                               "\"b\".\"end_min\" > ?)) ORDER BY \"b\".\"day\", \"b\".\"start_min\", \"b\".\"id\" "
                               "LIMIT 1");
+// The same two by customer (customers.h) instead of by name.
+const QString kNextOfCustomer =
+    kDetails + QStringLiteral("WHERE \"b\".\"customer_id\" = ? AND \"b\".\"status\" IN ('booked', 'arrived') AND "
+                              "\"b\".\"day\" IS NOT NULL AND (\"b\".\"day\" > ? OR (\"b\".\"day\" = ? AND "
+                              "\"b\".\"end_min\" > ?)) ORDER BY \"b\".\"day\", \"b\".\"start_min\", \"b\".\"id\" "
+                              "LIMIT 1");
+const QString kBookingsOfCustomer =
+    kDetails + QStringLiteral("WHERE \"b\".\"customer_id\" = ? ORDER BY (\"b\".\"day\" IS NULL), \"b\".\"day\" DESC, "
+                              "\"b\".\"start_min\" DESC, \"b\".\"id\" DESC");
 const QString kLatestBooking =
     kDetails + QStringLiteral("WHERE \"b\".\"name_key\" = ? ORDER BY (\"b\".\"day\" IS NULL), \"b\".\"day\" DESC, "
                               "\"b\".\"start_min\" DESC, \"b\".\"id\" DESC LIMIT 1");
@@ -155,8 +165,8 @@ const QString kUpcomingOf = kDetails + QStringLiteral("WHERE \"b\".\"name_key\" 
 
 const QString kInsertBooking = QStringLiteral(
     "INSERT INTO \"Booking\" (\"Name\", \"name_key\", \"Style\", \"Age\", \"Contact\", \"desk_account_id\", \"day\", "
-    "\"start_min\", \"end_min\", \"barber_id\", \"status\", \"overbooked\") "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'booked', (? = 1)) RETURNING \"id\"");
+    "\"start_min\", \"end_min\", \"barber_id\", \"status\", \"overbooked\", \"customer_id\") "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'booked', (? = 1), ?) RETURNING \"id\"");
 // Each change of a booking, the booking as the change leaves it. A change of
 // a stored booking writes its record first, then the booking in one UPDATE
 // that points at the record ("last_change") and names the change it follows,
@@ -795,11 +805,13 @@ BookOutcome book(const Appointment& appointment, const DeskUser& deskUser)
             overbooked = true;
             recordOverride(connection, deskUser, appointment.name, *clash);
         }
-        const auto row =
-            firstRow(connection, kInsertBooking,
-                     {appointment.name, customerNameKey(appointment.name), appointment.service,
-                      static_cast<int>(appointment.age), appointment.contact, deskUserValue(deskUser),
-                      dayValue(slot.day), slot.time.start, slot.time.end, idValue(slot.barberId), flag(overbooked)});
+        const std::optional<qint64> customer = customerForBooking(connection, appointment.name, appointment.contact,
+                                                                  appointment.age, appointment.customerId);
+        const auto row = firstRow(connection, kInsertBooking,
+                                  {appointment.name, customerNameKey(appointment.name), appointment.service,
+                                   static_cast<int>(appointment.age), appointment.contact, deskUserValue(deskUser),
+                                   dayValue(slot.day), slot.time.start, slot.time.end, idValue(slot.barberId),
+                                   flag(overbooked), idValue(customer)});
         if (!row)
             throw DatabaseError(errnum::StatementFailed,
                                 QStringLiteral("Cannot use the salon database at %1: the new row's id did not come "
@@ -1011,6 +1023,19 @@ std::optional<BookingDetails> nextOrLatestBooking(const QString& name)
             return readDetails(*latest).details;
         return std::nullopt;
     });
+}
+
+std::optional<BookingDetails> nextBookingOfCustomer(qint64 customerId)
+{
+    const auto next = readRow(kNextOfCustomer, QVariantList{customerId} + nowValues());
+    if (!next)
+        return std::nullopt;
+    return readDetails(*next).details;
+}
+
+QList<BookingDetails> bookingsOfCustomer(qint64 customerId)
+{
+    return detailsOf(readRows(kBookingsOfCustomer, {customerId}));
 }
 
 QList<BookingDetails> upcomingBookings(const QString& name)

@@ -197,6 +197,9 @@ struct Appointment {
     int start = 0;                  // minutes after midnight (quarter hours on the screen)
     std::optional<qint64> barberId; // none: there are no barbers (the seed's road)
     bool overbook = false;          // the owner books over a clash
+    // The customer the desk chose from the suggestions (customers.h); none:
+    // the customer with this name and contact, made when there is none.
+    std::optional<qint64> customerId;
 };
 
 // Stores a booking, status booked, if its barber is free for the whole
@@ -294,6 +297,13 @@ std::optional<BookingDetails> nextOrLatestBooking(const QString& name);
 // The customer's upcoming bookings: booked, not yet ended and not paid,
 // soonest first. What Cancel Booking counts and names before it asks.
 QList<BookingDetails> upcomingBookings(const QString& name);
+
+// A customer's (customers.h) next booking, booked or arrived and not ended
+// before now; nothing when he has none.
+std::optional<BookingDetails> nextBookingOfCustomer(qint64 customerId);
+// Every booking of a customer, the latest day first; bookings stored before
+// the book kept times come last.
+QList<BookingDetails> bookingsOfCustomer(qint64 customerId);
 
 // Cancels these of the customer's bookings that are still upcoming (a
 // booking paid, arrived or ended since they were counted stays as it is),

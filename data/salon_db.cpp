@@ -3,6 +3,7 @@
 #include "data/accounts.h"
 #include "data/audit.h"
 #include "data/connection.h"
+#include "data/customers.h"
 #include "data/password.h"
 
 #include <QVariant>
@@ -38,7 +39,7 @@ const QString kSetRecovery = QStringLiteral(
     "OR \"username_key\" = ? ORDER BY CASE WHEN \"username\" = ? THEN 0 ELSE 1 END LIMIT 1)");
 const QString kInsertBooking =
     QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"name_key\", \"Style\", \"Age\", \"Contact\", "
-                   "\"desk_account_id\") VALUES (?, ?, ?, ?, ?, ?) RETURNING \"id\"");
+                   "\"desk_account_id\", \"customer_id\") VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING \"id\"");
 const QString kSelectFirstBooking =
     QStringLiteral("SELECT \"Name\", \"Style\", \"Age\", \"Contact\" FROM \"Booking\" WHERE \"name_key\" = ? "
                    "ORDER BY \"id\" LIMIT 1");
@@ -236,8 +237,15 @@ bool issueRecoveryCode(const QString& username, const QString& recoveryCode)
 qint64 addBooking(const QString& name, const QString& style, qint16 age, const QString& contact,
                   std::optional<qint64> deskAccount)
 {
-    return insert(kInsertBooking,
-                  {name, customerNameKey(name), style, static_cast<int>(age), contact, idOrNull(deskAccount)});
+    return withConnection([&](Connection& connection) {
+        WriteTransaction transaction(connection);
+        const std::optional<qint64> customer = customerForBooking(connection, name, contact, age, std::nullopt);
+        const auto row = readRows(connection, kInsertBooking,
+                                  {name, customerNameKey(name), style, static_cast<int>(age), contact,
+                                   idOrNull(deskAccount), idOrNull(customer)});
+        transaction.commit();
+        return row.value(0).value(0).toLongLong();
+    });
 }
 
 std::optional<Booking> findFirstBooking(const QString& name)

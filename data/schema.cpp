@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include "data/connection.h"
+#include "data/customers.h"
 #include "data/salon_db.h"
 
 #include <QDeadlineTimer>
@@ -25,6 +26,7 @@ namespace {
 void fillNameKeys(Connection& connection);
 void letRowsHaveNoTimeSqlite(Connection& connection);
 void linkDeskUsersToAccounts(Connection& connection);
+void buildCustomers(Connection& connection);
 
 // Version 7's guards of the rows nothing may change or delete. SQLite: a
 // trigger for each of UPDATE (of `columns`, when given) and DELETE.
@@ -54,6 +56,34 @@ QString postgresKept(const QString& table, const QString& columns = {})
                           "EXECUTE FUNCTION \"salon_refuse_change\"()")
         .arg(table, columns.isEmpty() ? QString() : QStringLiteral(" OF ") + columns);
 }
+
+// Version 8: forgetting a customer is the one change a stored payment takes:
+// its "Name" becomes "Erased customer N" and every other column stays.
+// `nameMatches` is the engine's test of the new name.
+QString erasureOnly(const QString& columns, const QString& nameMatches, const QString& isSame)
+{
+    QStringList same;
+    for (const QString& column : columns.split(QStringLiteral(", "))) {
+        if (column != QStringLiteral("\"Name\""))
+            same << QStringLiteral("NEW.%1 %2 OLD.%1").arg(column, isSame);
+    }
+    return QStringLiteral("(%1 AND %2)").arg(nameMatches, same.join(QStringLiteral(" AND ")));
+}
+const QString kSqliteErasedName = QStringLiteral("NEW.\"Name\" GLOB 'Erased customer [1-9]*'");
+const QString kPostgresErasedName = QStringLiteral("NEW.\"Name\" ~ '^Erased customer [1-9][0-9]*$'");
+// The audit trail's entries that name a customer (a booking cancelled or
+// booked over) have the name in "detail" replaced when he is forgotten: that
+// change alone passes, and only with the erased name in it.
+QString auditErasure(const QString& isSame)
+{
+    return QStringLiteral("(NEW.\"id\" = OLD.\"id\" AND NEW.\"at\" = OLD.\"at\" AND NEW.\"desk\" = OLD.\"desk\" AND "
+                          "NEW.\"account_id\" %1 OLD.\"account_id\" AND NEW.\"action\" = OLD.\"action\" AND "
+                          "NEW.\"action\" IN ('bookings cancelled', 'clash overridden') AND "
+                          "NEW.\"detail\" LIKE '%Erased customer %')")
+        .arg(isSame);
+}
+const QString kSqliteSame = QStringLiteral("IS");
+const QString kPostgresSame = QStringLiteral("IS NOT DISTINCT FROM");
 
 // The schema, one step per version, oldest first. A database records the
 // version it is at in "schema_version"; opening it runs every later step in
@@ -587,9 +617,110 @@ const SchemaStep kSteps[] = {
                 postgresKept(QStringLiteral("DayReopen")),
             },
     },
+    // Version 8: customers the desk knows.
+    //
+    // "customers" holds one record per person (customers.h); each booking's
+    // "customer_id" names its customer. The step builds the customers from the
+    // bookings already stored (the same name, letter case aside, and the same
+    // contact digits are one customer; no contact joins the customer of that
+    // name who has none), then indexes them:
+    //   - the name's and the contact's keys together, UNIQUE among the
+    //     customers not forgotten, so that two desks never make the same
+    //     person twice and an edit never merges two (PostgreSQL: over the
+    //     keys' MD5, since a B-tree entry may not exceed about 2,700 bytes);
+    //   - the first 64 characters of each key (customers.cpp, kPrefixLength),
+    //     for the suggestions' range scans in the keys' order (PostgreSQL
+    //     compares the keys in the "C" collation: code point order, as SQLite);
+    //   - the bookings by customer, for a customer's visits.
+    // Forgetting a customer rewrites his name on his payments and in the audit
+    // trail's entries that name him; the guards of version 5 and 7 are made
+    // again to let exactly that change through and refuse every other. A
+    // "customers" table on PostgreSQL before this step is a leftover of a
+    // restore of a later release's dump and is not this data's.
+    {
+        .version = 8,
+        .sqlite =
+            {
+                QStringLiteral("CREATE TABLE \"customers\" ("
+                               "\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "\"name\" TEXT NOT NULL, "
+                               "\"name_key\" TEXT NOT NULL, "
+                               "\"contact\" TEXT, "
+                               "\"contact_key\" TEXT NOT NULL DEFAULT '', "
+                               "\"age\" INTEGER CHECK (\"age\" IS NULL OR "
+                               "(typeof(\"age\") = 'integer' AND \"age\" BETWEEN -32768 AND 32767)), "
+                               "\"notes\" TEXT, "
+                               "\"created_at\" TEXT DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')), "
+                               "\"erased_at\" TEXT, "
+                               "\"revision\" INTEGER NOT NULL DEFAULT 0)"),
+                QStringLiteral(
+                    "ALTER TABLE \"Booking\" ADD COLUMN \"customer_id\" INTEGER REFERENCES \"customers\" (\"id\")"),
+                buildCustomers,
+                QStringLiteral("CREATE UNIQUE INDEX \"customers_person\" ON \"customers\" (\"name_key\", "
+                               "\"contact_key\") WHERE \"erased_at\" IS NULL"),
+                QStringLiteral("CREATE INDEX \"customers_name_prefix\" ON \"customers\" "
+                               "(substr(\"name_key\", 1, 64), \"id\")"),
+                QStringLiteral("CREATE INDEX \"customers_contact_prefix\" ON \"customers\" "
+                               "(substr(\"contact_key\", 1, 64), \"id\")"),
+                QStringLiteral("CREATE INDEX \"Booking_customer_id\" ON \"Booking\" (\"customer_id\")"),
+                QStringLiteral("DROP TRIGGER \"Payment_kept_update\""),
+                QStringLiteral("CREATE TRIGGER \"Payment_kept_update\" BEFORE UPDATE OF %1 ON \"Payment\" WHEN NOT %2 "
+                               "BEGIN SELECT RAISE(ABORT, 'a stored row of Payment is never changed'); END")
+                    .arg(kPaymentColumnsV7, erasureOnly(kPaymentColumnsV7, kSqliteErasedName, kSqliteSame)),
+                QStringLiteral("DROP TRIGGER \"audit_no_update\""),
+                QStringLiteral("CREATE TRIGGER \"audit_no_update\" BEFORE UPDATE ON \"audit\" WHEN NOT %1 "
+                               "BEGIN SELECT RAISE(ABORT, 'the audit trail is append-only: UPDATE is refused'); END")
+                    .arg(auditErasure(kSqliteSame)),
+            },
+        .postgres =
+            {
+                QStringLiteral("DROP TABLE IF EXISTS \"customers\" CASCADE"),
+                QStringLiteral("CREATE TABLE \"customers\" ("
+                               "\"id\" BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, "
+                               "\"name\" TEXT NOT NULL, "
+                               "\"name_key\" TEXT COLLATE \"C\" NOT NULL, "
+                               "\"contact\" TEXT, "
+                               "\"contact_key\" TEXT COLLATE \"C\" NOT NULL DEFAULT '', "
+                               "\"age\" SMALLINT, "
+                               "\"notes\" TEXT, "
+                               "\"created_at\" TIMESTAMPTZ DEFAULT now(), "
+                               "\"erased_at\" TIMESTAMPTZ, "
+                               "\"revision\" INTEGER NOT NULL DEFAULT 0)"),
+                QStringLiteral("ALTER TABLE \"Booking\" ADD COLUMN \"customer_id\" BIGINT"),
+                buildCustomers,
+                QStringLiteral("ALTER TABLE \"Booking\" ADD CONSTRAINT \"Booking_customer_id_fkey\" FOREIGN KEY "
+                               "(\"customer_id\") REFERENCES \"customers\" (\"id\")"),
+                QStringLiteral("CREATE UNIQUE INDEX \"customers_person\" ON \"customers\" (md5(\"name_key\"), "
+                               "md5(\"contact_key\")) WHERE \"erased_at\" IS NULL"),
+                QStringLiteral("CREATE INDEX \"customers_name_prefix\" ON \"customers\" "
+                               "(substr(\"name_key\", 1, 64), \"id\")"),
+                QStringLiteral("CREATE INDEX \"customers_contact_prefix\" ON \"customers\" "
+                               "(substr(\"contact_key\", 1, 64), \"id\")"),
+                QStringLiteral("CREATE INDEX \"Booking_customer_id\" ON \"Booking\" (\"customer_id\")"),
+                QStringLiteral("DROP TRIGGER \"Payment_kept\" ON \"Payment\""),
+                QStringLiteral("CREATE TRIGGER \"Payment_kept\" BEFORE UPDATE OF %1 ON \"Payment\" FOR EACH ROW "
+                               "WHEN (NOT %2) EXECUTE FUNCTION \"salon_refuse_change\"()")
+                    .arg(kPaymentColumnsV7, erasureOnly(kPaymentColumnsV7, kPostgresErasedName, kPostgresSame)),
+                QStringLiteral("CREATE TRIGGER \"Payment_kept_delete\" BEFORE DELETE ON \"Payment\" FOR EACH ROW "
+                               "EXECUTE FUNCTION \"salon_refuse_change\"()"),
+                QStringLiteral("DROP TRIGGER \"audit_no_change\" ON \"audit\""),
+                QStringLiteral("CREATE TRIGGER \"audit_no_change\" BEFORE UPDATE ON \"audit\" FOR EACH ROW "
+                               "WHEN (NOT %1) EXECUTE FUNCTION \"audit_append_only\"()")
+                    .arg(auditErasure(kPostgresSame)),
+                QStringLiteral("CREATE TRIGGER \"audit_no_delete\" BEFORE DELETE ON \"audit\" FOR EACH ROW "
+                               "EXECUTE FUNCTION \"audit_append_only\"()"),
+            },
+    },
 };
 
 // --- the C++ parts of the steps ----------------------------------------------
+
+// Version 8: every stored booking with a name joins its customer, made as
+// needed; what it made is kept for start-up to tell the desk.
+void buildCustomers(Connection& connection)
+{
+    noteCustomersBuiltOnUpgrade(attachBookings(connection));
+}
 
 // Rows are keyed a page at a time, in id order, and written back in batches:
 // one statement sets the keys of kKeyBatch rows.

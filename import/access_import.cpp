@@ -5,9 +5,11 @@
 #include "data/accounts.h"
 #include "data/audit.h"
 #include "data/connection.h"
+#include "data/customers.h"
 #include "data/error.h"
 #include "data/password.h"
 #include "data/salon_db.h"
+#include "data/schema.h"
 #include "data/settings.h"
 #include "data/till.h"
 
@@ -218,11 +220,13 @@ private:
 struct Existing {
     std::optional<QVariant> importedAt;
     QSet<QString> nameKeys;
+    data::CustomerKeys customers; // for a dry run: the customers there are, or would be after the upgrade
 };
 
-Existing readExisting(Connection& connection, const QByteArray& sha256, bool knowsImports)
+Existing readExisting(Connection& connection, const QByteArray& sha256, bool knowsImports, int version)
 {
     Existing existing;
+    existing.customers = data::customerKeys(connection, version);
     if (knowsImports) {
         const QList<QVariantList> earlier = readRows(connection, kFindImport, {QString::fromLatin1(sha256)});
         if (!earlier.isEmpty())
@@ -245,7 +249,7 @@ Existing readUnchanged(const Location& where, const QByteArray& sha256)
     } catch (const DatabaseError&) {
         // The first release recorded no version; it had no imports either.
     }
-    return readExisting(connection, sha256, version >= kImportsSince);
+    return readExisting(connection, sha256, version >= kImportsSince, version);
 }
 
 } // namespace
@@ -268,9 +272,9 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
         !(options.dryRun && where.kind == Location::Kind::Sqlite && !QFileInfo::exists(where.sqlitePath));
     Existing existing;
     if (summary.databaseChecked)
-        existing = options.dryRun
-                       ? readUnchanged(where, sha256)
-                       : withConnection([&](Connection& connection) { return readExisting(connection, sha256, true); });
+        existing = options.dryRun ? readUnchanged(where, sha256) : withConnection([&](Connection& connection) {
+            return readExisting(connection, sha256, true, data::schemaVersion());
+        });
     if (existing.importedAt)
         throw ImportRefused(
             path, QStringLiteral("this file was already imported on %1").arg(importTime(*existing.importedAt)));
@@ -320,6 +324,10 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
         summary.accounts = static_cast<qint64>(accounts.size());
         summary.bookings = summary.bookingRows;
         summary.payments = summary.paymentRows;
+        std::vector<std::pair<QString, QString>> people;
+        for (const LegacyBooking& booking : bookings)
+            people.emplace_back(booking.name.value_or(QString()), booking.contact.value_or(QString()));
+        summary.customers = data::customersToMake(people, existing.customers);
         return summary;
     }
 
@@ -370,6 +378,11 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
         }
 
         const auto total = static_cast<qint64>(bookings.size());
+        const qint64 lastBefore =
+            data::readRows(connection, QStringLiteral("SELECT COALESCE(MAX(\"id\"), 0) FROM \"Booking\""), {})
+                .value(0)
+                .value(0)
+                .toLongLong();
         insertRows(connection, kInsertBookings, kBookingValues, total, Phase::Bookings, progress,
                    [&](qint64 row, QSqlQuery& query, int at) {
                        const LegacyBooking& booking = bookings[static_cast<size_t>(row)];
@@ -382,6 +395,9 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
                        query.bindValue(at + 4, text(booking.contact));
                        query.bindValue(at + 5, importId);
                    });
+        // The imported bookings join their customers, made where needed, by
+        // the desk's rules.
+        const qint64 customersMade = data::attachBookings(connection, lastBefore).customers;
 
         const auto paymentTotal = static_cast<qint64>(payments.size());
         insertRows(connection, kInsertPayments, kPaymentValues, paymentTotal, Phase::Payments, progress,
@@ -417,6 +433,7 @@ ImportSummary importAccessFile(const ImportOptions& options, const Progress& pro
 
         summary.accounts = accountCount;
         summary.bookings = total;
+        summary.customers = customersMade;
         summary.payments = paymentTotal;
         summary.skipped.insert(summary.skipped.end(), takenNow.begin(), takenNow.end());
         std::sort(summary.skipped.begin(), summary.skipped.end(),

@@ -61,6 +61,7 @@ struct ImportSummary {
     qint64 accounts = 0; // imported (on a dry run: would be)
     qint64 bookings = 0;
     qint64 payments = 0;
+    qint64 customers = 0; // customers made for the bookings (customers.h; on a dry run: would be)
     std::vector<SkippedAccount> skipped;
     std::vector<ChangedAccount> changed;
     QString codesFile;         // the recovery-code file; empty when no account came in

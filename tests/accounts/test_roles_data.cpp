@@ -16,6 +16,7 @@
 #include "data/schema.h"
 #include "data/settings.h"
 #include "data/takings.h"
+#include "tests/support/each_engine.h"
 #include "tests/support/raw_db.h"
 
 #include <QCoreApplication>
@@ -514,18 +515,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QByteArray only = qgetenv("BELMARRO_TEST_BACKEND");
-    int status = 0;
-    if (only.isEmpty() || only == "sqlite") {
-        RolesDataTest test(Location::Kind::Sqlite);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    if (only.isEmpty() || only == "postgres") {
-        RolesDataTest test(Location::Kind::Postgres);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return salon::test::runOnEachEngine<RolesDataTest>(argc, argv);
 }
 
 #include "test_roles_data.moc"

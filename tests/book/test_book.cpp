@@ -12,6 +12,7 @@
 #include "data/schema.h"
 #include "data/services.h"
 #include "data/settings.h"
+#include "tests/support/each_engine.h"
 #include "tests/support/raw_db.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include <vector>
 
 using namespace salon::data;
+using salon::test::buildVersion;
 using salon::test::RawDb;
 
 Q_DECLARE_METATYPE(salon::data::Refusal)
@@ -145,39 +147,6 @@ private:
     void run(const QString& sql, const QVariantList& values = {})
     {
         salon::test::withRawDb(location(), [&](RawDb& db) { db.run(sql, values); });
-    }
-
-    // A database as the release of schema `version` left it, made by that
-    // release's steps; version 0 is the first release's tables with no
-    // version recorded. The location is opened once first (which brings it up
-    // to date) and emptied, so that later connections leave it as they find it.
-    static void buildVersion(const Location& location, int version)
-    {
-        struct OwnConnection : Connection {
-            explicit OwnConnection(const Location& where)
-                : Connection(where, Source::New)
-            {
-            }
-            ~OwnConnection() { discard(); }
-        };
-        {
-            const OwnConnection firstUse(location);
-        }
-        if (location.kind == Location::Kind::Sqlite) {
-            for (const char* suffix : {"", "-wal", "-shm"})
-                QFile::remove(location.sqlitePath + QLatin1String(suffix));
-            QFile file(location.sqlitePath);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        } else {
-            const RawDb db(location);
-            db.run(QStringLiteral("DROP SCHEMA \"public\" CASCADE"));
-            db.run(QStringLiteral("CREATE SCHEMA \"public\""));
-        }
-        OwnConnection connection(location);
-        migrate(connection, location, std::max(version, 1));
-        if (version == 0)
-            RawDb(location).run(QStringLiteral("DROP TABLE \"schema_version\""));
-        forgetSchema(location); // the next connection brings it up to date
     }
 
     int bookings() { return value(QStringLiteral("SELECT COUNT(*) FROM \"Booking\"")).toInt(); }
@@ -1126,18 +1095,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QByteArray only = qgetenv("BELMARRO_TEST_BACKEND");
-    int status = 0;
-    if (only.isEmpty() || only == "sqlite") {
-        BookTest test(Location::Kind::Sqlite);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    if (only.isEmpty() || only == "postgres") {
-        BookTest test(Location::Kind::Postgres);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return salon::test::runOnEachEngine<BookTest>(argc, argv);
 }
 
 #include "test_book.moc"

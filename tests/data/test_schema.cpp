@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -21,27 +22,28 @@ using salon::test::withRawDb;
 namespace {
 
 // One line per table, per column (its place and whether it takes NULL) and per
-// index made by CREATE INDEX (its columns and whether it is UNIQUE). Column
+// index made by CREATE INDEX (its columns, "expr" for an expression, and
+// whether it is UNIQUE). Column
 // types differ between the engines by design and are left out; so are the
 // indexes an engine makes for a constraint of its own accord (a primary key,
 // a UNIQUE column), which SQLite and PostgreSQL name differently.
 QStringList shapeOf(const Location& location)
 {
-    const QString sqlite =
-        QStringLiteral("SELECT 'table ' || \"m\".\"name\" FROM \"sqlite_master\" AS \"m\" "
-                       "WHERE \"m\".\"type\" = 'table' AND \"m\".\"name\" NOT LIKE 'sqlite_%' "
-                       "UNION ALL "
-                       "SELECT 'column ' || \"m\".\"name\" || ' ' || (\"c\".\"cid\" + 1) || ' ' || \"c\".\"name\" || "
-                       "CASE WHEN \"c\".\"notnull\" OR \"c\".\"pk\" > 0 THEN ' not null' ELSE '' END "
-                       "FROM \"sqlite_master\" AS \"m\", pragma_table_info(\"m\".\"name\") AS \"c\" "
-                       "WHERE \"m\".\"type\" = 'table' AND \"m\".\"name\" NOT LIKE 'sqlite_%' "
-                       "UNION ALL "
-                       "SELECT 'index ' || \"i\".\"name\" || ' on ' || \"m\".\"name\" || ' (' || "
-                       "(SELECT group_concat(\"name\", ',') FROM (SELECT \"k\".\"name\" FROM "
-                       "pragma_index_info(\"i\".\"name\") AS \"k\" ORDER BY \"k\".\"seqno\")) || ')' || "
-                       "CASE WHEN \"i\".\"unique\" THEN ' unique' ELSE '' END "
-                       "FROM \"sqlite_master\" AS \"m\", pragma_index_list(\"m\".\"name\") AS \"i\" "
-                       "WHERE \"m\".\"type\" = 'table' AND \"i\".\"origin\" = 'c'");
+    const QString sqlite = QStringLiteral(
+        "SELECT 'table ' || \"m\".\"name\" FROM \"sqlite_master\" AS \"m\" "
+        "WHERE \"m\".\"type\" = 'table' AND \"m\".\"name\" NOT LIKE 'sqlite_%' "
+        "UNION ALL "
+        "SELECT 'column ' || \"m\".\"name\" || ' ' || (\"c\".\"cid\" + 1) || ' ' || \"c\".\"name\" || "
+        "CASE WHEN \"c\".\"notnull\" OR \"c\".\"pk\" > 0 THEN ' not null' ELSE '' END "
+        "FROM \"sqlite_master\" AS \"m\", pragma_table_info(\"m\".\"name\") AS \"c\" "
+        "WHERE \"m\".\"type\" = 'table' AND \"m\".\"name\" NOT LIKE 'sqlite_%' "
+        "UNION ALL "
+        "SELECT 'index ' || \"i\".\"name\" || ' on ' || \"m\".\"name\" || ' (' || "
+        "(SELECT group_concat(\"name\", ',') FROM (SELECT COALESCE(\"k\".\"name\", 'expr') AS \"name\" FROM "
+        "pragma_index_info(\"i\".\"name\") AS \"k\" ORDER BY \"k\".\"seqno\")) || ')' || "
+        "CASE WHEN \"i\".\"unique\" THEN ' unique' ELSE '' END "
+        "FROM \"sqlite_master\" AS \"m\", pragma_index_list(\"m\".\"name\") AS \"i\" "
+        "WHERE \"m\".\"type\" = 'table' AND \"i\".\"origin\" = 'c'");
     const QString postgres = QStringLiteral(
         "SELECT 'table ' || \"table_name\" FROM \"information_schema\".\"tables\" "
         "WHERE \"table_schema\" = current_schema() AND \"table_type\" = 'BASE TABLE' "
@@ -52,8 +54,9 @@ QStringList shapeOf(const Location& location)
         "FROM \"information_schema\".\"columns\" WHERE \"table_schema\" = current_schema() "
         "UNION ALL "
         "SELECT 'index ' || \"i\".\"relname\" || ' on ' || \"t\".\"relname\" || ' (' || "
-        "(SELECT string_agg(\"a\".\"attname\", ',' ORDER BY \"k\".\"n\") FROM unnest(\"x\".\"indkey\") "
-        "WITH ORDINALITY AS \"k\" (\"attnum\", \"n\") JOIN \"pg_attribute\" AS \"a\" "
+        "(SELECT string_agg(COALESCE(\"a\".\"attname\", 'expr'), ',' ORDER BY \"k\".\"n\") FROM "
+        "unnest(\"x\".\"indkey\") "
+        "WITH ORDINALITY AS \"k\" (\"attnum\", \"n\") LEFT JOIN \"pg_attribute\" AS \"a\" "
         "ON \"a\".\"attrelid\" = \"t\".\"oid\" AND \"a\".\"attnum\" = \"k\".\"attnum\") || ')' || "
         "CASE WHEN \"x\".\"indisunique\" THEN ' unique' ELSE '' END "
         "FROM \"pg_index\" AS \"x\" JOIN \"pg_class\" AS \"i\" ON \"i\".\"oid\" = \"x\".\"indexrelid\" "
@@ -61,11 +64,18 @@ QStringList shapeOf(const Location& location)
         "WHERE \"t\".\"relnamespace\" = current_schema()::regnamespace AND NOT EXISTS (SELECT 1 FROM "
         "\"pg_constraint\" AS \"c\" WHERE \"c\".\"conrelid\" = \"x\".\"indrelid\" "
         "AND \"c\".\"conindid\" = \"x\".\"indexrelid\")");
+    // The same index in each engine's own form, by design: PostgreSQL keeps
+    // the customers' keys unique over their MD5, since its B-tree entries
+    // may not exceed about 2,700 bytes and a name may be longer.
+    const QHash<QString, QString> postgresForms{
+        {QStringLiteral("index customers_person on customers (expr,expr) unique"),
+         QStringLiteral("index customers_person on customers (name_key,contact_key) unique")}};
     QStringList lines;
     for (const QVariant& line : withRawDb(location, [&](RawDb& db) {
              return db.column(location.kind == Location::Kind::Postgres ? postgres : sqlite);
          }))
-        lines << line.toString();
+        lines << (location.kind == Location::Kind::Postgres ? postgresForms.value(line.toString(), line.toString())
+                                                            : line.toString());
     lines.sort();
     return lines;
 }

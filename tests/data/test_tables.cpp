@@ -8,6 +8,7 @@
 #include "data/salon_db.h"
 #include "data/schema.h"
 #include "data/settings.h"
+#include "tests/support/each_engine.h"
 #include "tests/support/raw_db.h"
 #include "tests/support/text.h"
 
@@ -641,19 +642,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    // BELMARRO_TEST_BACKEND=sqlite|postgres picks one; both run by default.
-    const QByteArray only = qgetenv("BELMARRO_TEST_BACKEND");
-    int status = 0;
-    if (only.isEmpty() || only == "sqlite") {
-        TablesTest test(Location::Kind::Sqlite);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    if (only.isEmpty() || only == "postgres") {
-        TablesTest test(Location::Kind::Postgres);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return salon::test::runOnEachEngine<TablesTest>(argc, argv);
 }
 
 #include "test_tables.moc"

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -319,6 +320,17 @@ private:
         QCOMPARE(summary.accounts, qint64(importedAccounts().size()));
         QCOMPARE(summary.bookings, qint64(kBookings.size()));
         QCOMPARE(summary.payments, qint64(kPayments.size()));
+        // The bookings' customers: the two of James Whitfield (same name and
+        // number) are one; every other booking has its own.
+        QCOMPARE(summary.customers, qint64(kBookings.size() - 1));
+        const QList<QVariantList> owners =
+            rows(QStringLiteral("SELECT \"customer_id\" FROM \"Booking\" ORDER BY \"id\""));
+        QCOMPARE(owners.size(), kBookings.size());
+        QSet<qint64> distinct;
+        for (const QVariantList& owner : owners)
+            distinct.insert(owner.value(0).toLongLong());
+        QCOMPARE(distinct.size(), qsizetype(kBookings.size() - 1));
+        QCOMPARE(owners.at(0), owners.at(2));
         QStringList skipped;
         for (const SkippedAccount& account : summary.skipped)
             skipped << QStringLiteral("%1 %2: %3").arg(account.row).arg(account.username, account.reason);
@@ -544,6 +556,7 @@ private slots:
             QVERIFY(!summary.databaseChecked);
             QVERIFY(!QFile::exists(location().sqlitePath));
             QCOMPARE(summary.accounts, qint64(importedAccounts().size()));
+            QCOMPARE(summary.customers, qint64(kBookings.size() - 1));
         }
 
         // A database with an account: nothing changes, and the dry run says
@@ -558,6 +571,7 @@ private slots:
         QCOMPARE(summary.accounts, qint64(importedAccounts().size() - 1));
         QCOMPARE(summary.skipped.front().username, QStringLiteral("Priya"));
         QCOMPARE(summary.bookings, qint64(kBookings.size()));
+        QCOMPARE(summary.customers, qint64(kBookings.size() - 1));
         QCOMPARE(summary.payments, qint64(kPayments.size()));
         QVERIFY(summary.codesFile.isEmpty());
         QCOMPARE(snapshot(), before);
@@ -831,6 +845,7 @@ private slots:
                                      "'sqlite_%' ORDER BY 1")),
                  (QList<QVariantList>{{QStringLiteral("Booking_Name")},
                                       {QStringLiteral("Booking_created_at")},
+                                      {QStringLiteral("Booking_customer_id")},
                                       {QStringLiteral("Booking_day")},
                                       {QStringLiteral("Booking_name_key")},
                                       {QStringLiteral("DayClose_day")},
@@ -844,6 +859,9 @@ private slots:
                                       {QStringLiteral("audit_at")},
                                       {QStringLiteral("barbers_name_key")},
                                       {QStringLiteral("booking_changes_booking_id")},
+                                      {QStringLiteral("customers_contact_prefix")},
+                                      {QStringLiteral("customers_name_prefix")},
+                                      {QStringLiteral("customers_person")},
                                       {QStringLiteral("users_username")},
                                       {QStringLiteral("users_username_key")}}));
         bool ok = true;
@@ -884,6 +902,7 @@ private slots:
               QStringLiteral("    skipped row 7 \"nopass\": no password\n"),
               QStringLiteral("    trimmed row 6 \" lee \": user name \"lee\", password trimmed of spaces\n"),
               QStringLiteral("  bookings: 8 imported, 0 skipped\n"),
+              QStringLiteral("  customers: 7 made for the bookings (the same name and contact are one customer)\n"),
               QStringLiteral("  payments: 7 imported, 0 skipped (card numbers masked: only the last four kept)\n"),
               QStringLiteral(" still holds the passwords and card numbers in the clear: keep it safe or destroy it.\n"),
               // Imported accounts are desk accounts: the summary says how to name the owner.
@@ -1027,6 +1046,7 @@ private slots:
         QCOMPARE(summary.accounts, qint64(200));
         QCOMPARE(summary.bookings, qint64(50000));
         QCOMPARE(summary.payments, qint64(50000));
+        QCOMPARE(summary.customers, qint64(50000)); // no two rows share both name and number
         QVERIFY(summary.skipped.empty());
         const QStringList styles = {QStringLiteral("Haircut"), QStringLiteral("Hair Spa"), QStringLiteral("Shaving"),
                                     QStringLiteral("Combo(Haircut+spa+shave)")};

@@ -13,6 +13,7 @@
 #include "data/settings.h"
 #include "data/takings.h"
 #include "data/till.h"
+#include "tests/support/each_engine.h"
 #include "tests/support/raw_db.h"
 
 #include <QCoreApplication>
@@ -28,9 +29,13 @@
 #include <thread>
 
 using namespace salon::data;
+using salon::test::buildVersion;
 using salon::test::RawDb;
 
 namespace {
+
+// The schema version that brought exact money.
+constexpr int kExactMoneySince = 7;
 
 const QDate kDay(2030, 6, 15);
 constexpr qint64 kDesk = 7;
@@ -157,51 +162,11 @@ private:
     }
 
     // Whether the database refuses the statement.
-    bool refused(const QString& sql)
-    {
-        try {
-            RawDb(location()).run(sql);
-        } catch (const std::runtime_error&) {
-            return true;
-        }
-        return false;
-    }
+    bool refused(const QString& sql) { return salon::test::refuses(location(), sql); }
 
     int rows(const char* table)
     {
         return value(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(table))).toInt();
-    }
-
-    // A database as the release of schema `version` left it (0: the first
-    // release's tables with no version recorded), made by that release's
-    // steps.
-    static void buildVersion(const Location& location, int version)
-    {
-        struct OwnConnection : Connection {
-            explicit OwnConnection(const Location& where)
-                : Connection(where, Source::New)
-            {
-            }
-            ~OwnConnection() { discard(); }
-        };
-        {
-            const OwnConnection firstUse(location);
-        }
-        if (location.kind == Location::Kind::Sqlite) {
-            for (const char* suffix : {"", "-wal", "-shm"})
-                QFile::remove(location.sqlitePath + QLatin1String(suffix));
-            QFile file(location.sqlitePath);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        } else {
-            const RawDb db(location);
-            db.run(QStringLiteral("DROP SCHEMA \"public\" CASCADE"));
-            db.run(QStringLiteral("CREATE SCHEMA \"public\""));
-        }
-        OwnConnection connection(location);
-        migrate(connection, location, std::max(version, 1));
-        if (version == 0)
-            RawDb(location).run(QStringLiteral("DROP TABLE \"schema_version\""));
-        forgetSchema(location);
     }
 
 private slots:
@@ -684,7 +649,8 @@ private slots:
     void migratesEveryEarlierVersion_data()
     {
         QTest::addColumn<int>("version");
-        for (int version = 0; version < schemaVersion(); ++version)
+        // The versions from before exact money, whose payments its step reads.
+        for (int version = 0; version < kExactMoneySince; ++version)
             QTest::addRow("from version %d", version) << version;
     }
 
@@ -732,18 +698,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QByteArray only = qgetenv("BELMARRO_TEST_BACKEND");
-    int status = 0;
-    if (only.isEmpty() || only == "sqlite") {
-        MoneyTest test(Location::Kind::Sqlite);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    if (only.isEmpty() || only == "postgres") {
-        MoneyTest test(Location::Kind::Postgres);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return salon::test::runOnEachEngine<MoneyTest>(argc, argv);
 }
 
 #include "test_money.moc"

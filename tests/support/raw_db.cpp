@@ -2,11 +2,14 @@
 
 #include "data/connection.h"
 #include "data/dialect.h"
+#include "data/schema.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -82,6 +85,47 @@ QVariantList RawDb::row(const QString& sql, const QVariantList& values) const
             row << query.value(i);
     }
     return row;
+}
+
+bool refuses(const data::Location& location, const QString& sql)
+{
+    try {
+        RawDb(location).run(sql);
+    } catch (const std::runtime_error&) {
+        return true;
+    }
+    return false;
+}
+
+void buildVersion(const data::Location& location, int version)
+{
+    // A connection of the data layer's own that is never handed back to its
+    // pool, so that nothing of this database's making stays open.
+    struct OwnConnection : data::Connection {
+        explicit OwnConnection(const data::Location& where)
+            : Connection(where, Source::New)
+        {
+        }
+        ~OwnConnection() { discard(); }
+    };
+    {
+        const OwnConnection firstUse(location);
+    }
+    if (location.kind == data::Location::Kind::Sqlite) {
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(location.sqlitePath + QLatin1String(suffix));
+        QFile file(location.sqlitePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        const RawDb db(location);
+        db.run(QStringLiteral("DROP SCHEMA \"public\" CASCADE"));
+        db.run(QStringLiteral("CREATE SCHEMA \"public\""));
+    }
+    OwnConnection connection(location);
+    data::migrate(connection, location, std::max(version, 1));
+    if (version == 0)
+        RawDb(location).run(QStringLiteral("DROP TABLE \"schema_version\""));
+    data::forgetSchema(location); // the next connection brings it up to date
 }
 
 } // namespace salon::test

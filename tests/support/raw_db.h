@@ -59,4 +59,13 @@ auto withRawDb(const data::Location& location, Use&& use) -> std::invoke_result_
     }
 }
 
+// Whether the database refuses the statement: one of the schema's guards.
+bool refuses(const data::Location& location, const QString& sql);
+
+// Makes the database at `location` one as the release of schema `version`
+// left it (0: the first release's tables with no version recorded), by that
+// release's own steps, after emptying it (the SQLite file, or PostgreSQL's
+// public schema); the data layer's next use of it upgrades it.
+void buildVersion(const data::Location& location, int version);
+
 } // namespace salon::test

@@ -14,6 +14,7 @@
 #include "reports/takings_report.h"
 #include "reports/z_report.h"
 #include "tests/support/csv_reader.h"
+#include "tests/support/each_engine.h"
 #include "tests/support/raw_db.h"
 
 #include <QCoreApplication>
@@ -614,18 +615,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QByteArray only = qgetenv("BELMARRO_TEST_BACKEND");
-    int status = 0;
-    if (only.isEmpty() || only == "sqlite") {
-        TakingsDataTest test(Location::Kind::Sqlite);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    if (only.isEmpty() || only == "postgres") {
-        TakingsDataTest test(Location::Kind::Postgres);
-        status |= QTest::qExec(&test, argc, argv);
-    }
-    return status;
+    return salon::test::runOnEachEngine<TakingsDataTest>(argc, argv);
 }
 
 #include "test_takings_data.moc"
