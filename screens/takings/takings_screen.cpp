@@ -250,10 +250,11 @@ std::optional<qint64> Form13::selectedPaymentId() const
 {
     if (!isLoaded())
         return std::nullopt;
-    const QList<QTableWidgetItem*> chosen = table("Table1").selectedItems();
-    if (chosen.isEmpty())
-        return std::nullopt;
-    const int row = chosen.front()->row();
+    // The chosen line: the selected one, else the line the keyboard's focus
+    // is on (Tab into the list puts it on the first line without selecting).
+    const Table& list = table("Table1");
+    const QList<QTableWidgetItem*> chosen = list.selectedItems();
+    const int row = chosen.isEmpty() ? list.currentRow() : chosen.front()->row();
     return row >= 0 && row < m_linePayment.size() ? m_linePayment.at(row) : std::nullopt;
 }
 

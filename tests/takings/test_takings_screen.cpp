@@ -338,7 +338,10 @@ private slots:
                                      QStringLiteral("Refund")});
         QVERIFY(!form<Form18>().isLoaded());
 
-        list.selectRow(0);
+        // Tab into the list puts the focus on its first line without
+        // selecting it: that line is the one chosen.
+        list.setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
+        QVERIFY(list.selectedItems().isEmpty());
         click(takings, "Command6");
         Form18& refund = form<Form18>();
         QVERIFY(refund.isLoaded());
