@@ -15,12 +15,13 @@ std::unique_ptr<Command> makeImportCommand();
 std::unique_ptr<Command> makeMakeOwnerCommand();
 std::unique_ptr<Command> makeAccountsCommand();
 std::unique_ptr<Command> makeAuditCommand();
+std::unique_ptr<Command> makeCustomersCommand();
 
 Registry::Registry()
 {
     for (auto make : {makeBackupCommand, makeListBackupsCommand, makeRestoreCommand, makeRecoveryCodeCommand,
                       makeTakingsCommand, makeZReportCommand, makeDayCommand, makeImportCommand, makeMakeOwnerCommand,
-                      makeAccountsCommand, makeAuditCommand})
+                      makeAccountsCommand, makeAuditCommand, makeCustomersCommand})
         m_commands.push_back(make());
 }
 

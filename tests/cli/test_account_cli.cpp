@@ -113,7 +113,7 @@ private slots:
         QTest::newRow("two commands")
             << QStringList{QStringLiteral("--accounts"), QStringLiteral("--audit")} << 2
             << "Give only one of --backup, --list-backups, --restore, --issue-recovery-code, "
-               "--takings, --z-report, --day, --import-access, --make-owner, --accounts and --audit.";
+               "--takings, --z-report, --day, --import-access, --make-owner, --accounts, --audit and --customers.";
         QTest::newRow("not a day") << QStringList{QStringLiteral("--audit"), QStringLiteral("2026-02-30")} << 2
                                    << "Not a day: \"2026-02-30\". Give it as YYYY-MM-DD, e.g. " +
                                           QDate::currentDate().toString(Qt::ISODate) + u'.';
