@@ -21,7 +21,12 @@ cmake --build "$build" -j "$(nproc)"
 # detect_leaks: LeakSanitizer at exit. detect_stack_use_after_return: catches
 # references to a finished function's locals. strict_string_checks and
 # check_initialization_order: the stricter checks, cheap here.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:strict_init_order=1:print_summary=1"
+# intercept_tls_get_addr=0: LeakSanitizer does not walk the thread-local
+# blocks of libraries loaded at run time (Qt's plugins). With GCC 12's
+# sanitizer on Debian 12's glibc that walk reads a garbage block once a
+# process has loaded enough of them, and the tracer crashes at exit after
+# every test passed (test_desktop, which shows every screen, did).
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:strict_init_order=1:print_summary=1:intercept_tls_get_addr=0"
 # The build stops at the first undefined behaviour (-fno-sanitize-recover);
 # this prints where.
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:print_summary=1"
