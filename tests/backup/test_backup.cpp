@@ -9,6 +9,8 @@
 #include "backup/restore.h"
 #include "backup/snapshot.h"
 #include "data/book.h"
+#include "data/connection.h"
+#include "data/customers.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
 #include "data/till.h"
@@ -43,6 +45,7 @@
 
 using namespace salon;
 using namespace salon::reliability;
+using salon::test::buildVersion;
 using salon::test::RawDb;
 
 using salon::test::FileSizeLimit;
@@ -779,6 +782,11 @@ void BackupTest::restoreTakesOnlyWhatTheSchemaMakes_data()
     // A backup made by the first release: its tables as they were then, no
     // version recorded; what it holds is part of what this release makes.
     QTest::newRow("a backup of the first release") << QStringList{QStringLiteral("FIRST RELEASE")} << QStringList{};
+    // A backup made before customers were kept: its triggers are the ones the
+    // upgrade re-makes, and its bookings get their customers when a desk next
+    // opens the restored database.
+    QTest::newRow("a backup of the release before customers")
+        << QStringList{QStringLiteral("RELEASE 7")} << QStringList{};
 }
 
 // A restore lets in only what this application's schema makes; a copy of a
@@ -805,6 +813,12 @@ void BackupTest::restoreTakesOnlyWhatTheSchemaMakes()
                                "\"Amount\" TEXT, \"Card_no\" TEXT, \"created_at\" TEXT NOT NULL DEFAULT "
                                "(strftime('%Y-%m-%d %H:%M:%f', 'now')))"));
         old.run(QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Style\") VALUES ('From 2024', 'Shave')"));
+    } else if (changes == QStringList{QStringLiteral("RELEASE 7")}) {
+        buildVersion(data::parseLocation(candidate), 7);
+        const RawDb old(data::parseLocation(candidate));
+        for (const char* contact : {"07700 900123", "07700-900-123"})
+            old.run(QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Style\", \"Contact\") VALUES (?, ?, ?)"),
+                    {QStringLiteral("Sam Lee"), QStringLiteral("Shave"), QString::fromLatin1(contact)});
     } else {
         QVERIFY(QFile::copy(made.written.first(), candidate));
         const RawDb copy(data::parseLocation(candidate));
@@ -822,6 +836,15 @@ void BackupTest::restoreTakesOnlyWhatTheSchemaMakes()
         // next desk to open it brings the restored one up to date.)
         QCOMPARE(RawDb(m_location).value(QStringLiteral("SELECT \"Style\" FROM \"Booking\"")).toString(),
                  QStringLiteral("Shave"));
+        if (changes == QStringList{QStringLiteral("RELEASE 7")}) {
+            data::forgetSchema(m_location); // as a desk starting on the restored file
+            const QList<data::CustomerMatch> sam = data::customersNamed(QStringLiteral("sam lee"));
+            QCOMPARE(sam.size(), 1);
+            const qint64 id =
+                RawDb(m_location).value(QStringLiteral("SELECT MIN(\"id\") FROM \"Booking\"")).toLongLong();
+            QCOMPARE(data::customerOfBooking(id), std::optional(sam.first().id));
+            QCOMPARE(data::customerOfBooking(id + 1), std::optional(sam.first().id));
+        }
         return;
     }
     QVERIFY(!result.ok);
