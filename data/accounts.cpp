@@ -57,16 +57,6 @@ const QString kSelectSetting = QStringLiteral("SELECT \"value\" FROM \"salon_set
 const QString kSetSetting = QStringLiteral("INSERT INTO \"salon_settings\" (\"name\", \"value\") VALUES (?, ?) "
                                            "ON CONFLICT (\"name\") DO UPDATE SET \"value\" = excluded.\"value\"");
 
-// Runs one statement that changes rows, on the caller's transaction.
-void run(Connection& connection, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery& query = connection.prepare(sql);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(static_cast<int>(i), values.at(i));
-    connection.exec(query);
-    query.finish();
-}
-
 bool isPostgres(const Connection& connection)
 {
     return std::string_view(connection.dialect().driver) == "QPSQL";
@@ -153,7 +143,7 @@ ChangeResult change(qint64 accountId, std::optional<Role> role, std::optional<bo
         const bool staysOwner = newRole == Role::Owner && newActive;
         if (wasOwner && !staysOwner && readRows(connection, kOtherActiveOwner, {accountId}).isEmpty())
             return ChangeResult::LastOwner;
-        run(connection, kSetRoleAndState, {roleName(newRole), newActive ? 1 : 0, accountId});
+        change(connection, kSetRoleAndState, {roleName(newRole), newActive ? 1 : 0, accountId});
         if (newRole != account->role)
             audit::record(
                 connection, audit::Event::RoleChanged, by,
@@ -199,13 +189,11 @@ NewAccount signUp(const QString& username, const QString& password, const QStrin
     return accountsTransaction([&](Connection& connection) -> NewAccount {
         const Role role = readRows(connection, kAnyAccount, {}).isEmpty() ? Role::Owner : Role::Desk;
         const QDateTime now = clock::now();
-        QSqlQuery& insert = connection.prepare(kInsertAccount);
-        const QVariantList values{username, userNameKey(username), passwordHash,
-                                  codeHash, roleName(role),        connection.dialect().timestamp(now)};
-        for (qsizetype i = 0; i < values.size(); ++i)
-            insert.bindValue(static_cast<int>(i), values.at(i));
+        Account account;
         try {
-            connection.exec(insert);
+            account.id = insert(connection, kInsertAccount,
+                                {username, userNameKey(username), passwordHash, codeHash, roleName(role),
+                                 connection.dialect().timestamp(now)});
         } catch (const DatabaseError& error) {
             // The unique index on the name's key refuses a name taken in any
             // letter case, also when two desks add it at the same moment.
@@ -213,9 +201,6 @@ NewAccount signUp(const QString& username, const QString& password, const QStrin
                 throw;
             return {AddAccountResult::NameTaken, std::nullopt};
         }
-        Account account;
-        account.id = insert.next() ? insert.value(0).toLongLong() : 0;
-        insert.finish();
         account.name = username;
         account.role = role;
         account.created = now;
@@ -276,7 +261,7 @@ SignIn signIn(const QString& username, const QString& password)
     if (!account || !secret::verify(stored, password)) {
         withConnection([&](Connection& connection) {
             WriteTransaction transaction(connection);
-            run(connection, kAddFailure, {key, now.toMSecsSinceEpoch()});
+            change(connection, kAddFailure, {key, now.toMSecsSinceEpoch()});
             audit::record(connection, audit::Event::FailedSignIn, who,
                           typed.isEmpty() ? QStringLiteral("wrong password") : typed);
             transaction.commit();
@@ -296,8 +281,8 @@ SignIn signIn(const QString& username, const QString& password)
     // 4. Signed in: the failures are forgotten.
     withConnection([&](Connection& connection) {
         WriteTransaction transaction(connection);
-        run(connection, kClearFailures, {key});
-        run(connection, kSetLastSignIn, {connection.dialect().timestamp(now), account->id});
+        change(connection, kClearFailures, {key});
+        change(connection, kSetLastSignIn, {connection.dialect().timestamp(now), account->id});
         audit::record(connection, audit::Event::SignIn, account->id, QString());
         transaction.commit();
     });
@@ -328,7 +313,7 @@ bool issueRecoveryCodeFor(qint64 accountId, const QString& recoveryCode, std::op
             firstAccount(connection, QStringLiteral(" WHERE \"id\" = ?"), {accountId});
         if (!account)
             return false;
-        run(connection, kSetRecovery, {codeHash, accountId});
+        change(connection, kSetRecovery, {codeHash, accountId});
         audit::record(connection, audit::Event::RecoveryCodeIssued, by,
                       QStringLiteral("for %1").arg(quoted(account->name)));
         return true;
@@ -343,7 +328,7 @@ MadeOwner makeOwner(const QString& username)
             return MadeOwner{MakeOwnerResult::NotFound, {}};
         if (account->role == Role::Owner && account->active)
             return MadeOwner{MakeOwnerResult::AlreadyOwner, account->name};
-        run(connection, kSetRoleAndState, {roleName(Role::Owner), 1, account->id});
+        change(connection, kSetRoleAndState, {roleName(Role::Owner), 1, account->id});
         audit::record(connection, audit::Event::OwnerNamed, std::nullopt,
                       QStringLiteral("%1 (%2)").arg(quoted(account->name), audit::commandLine()));
         return MadeOwner{MakeOwnerResult::Made, account->name};
@@ -362,7 +347,7 @@ void setIdleMinutes(int minutes, std::optional<qint64> by)
 {
     withConnection([&](Connection& connection) {
         WriteTransaction transaction(connection);
-        run(connection, kSetSetting, {kIdleSetting, QString::number(minutes)});
+        change(connection, kSetSetting, {kIdleSetting, QString::number(minutes)});
         audit::record(connection, audit::Event::IdleTimeChanged, by, QStringLiteral("%1 minutes").arg(minutes));
         transaction.commit();
     });

@@ -3,6 +3,7 @@
 #include "data/clock.h"
 #include "data/connection.h"
 #include "data/takings.h"
+#include "data/values.h"
 
 #include <QFileInfo>
 #include <QSysInfo>
@@ -26,11 +27,6 @@ QString daySql(const Dialect& dialect)
 }
 
 std::atomic<qint64> g_signedIn{0}; // 0: nobody (ids start at 1)
-
-QVariant idOrNull(std::optional<qint64> id)
-{
-    return id ? QVariant(*id) : QVariant(QMetaType::fromType<qint64>());
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "data/salon_db.h"
 #include "data/services.h"
 #include "data/takings.h"
+#include "data/values.h"
 
 #include <QLocale>
 #include <QMap>
@@ -44,40 +45,11 @@ QString dayTitle(const QDate& day)
 
 // --- values as bound and as read ------------------------------------------------------
 
-// A day is bound as ISO text on both engines: SQLite keeps it so, PostgreSQL
-// reads it into its DATE column.
-QVariant dayValue(const QDate& day)
-{
-    return day.toString(Qt::ISODate);
-}
-
-QVariant idValue(const std::optional<qint64>& id)
-{
-    return id ? QVariant(*id) : QVariant(QMetaType::fromType<qint64>());
-}
-
-QVariant intOrNull(const std::optional<int>& value)
-{
-    return value ? QVariant(*value) : QVariant(QMetaType::fromType<int>());
-}
-
 // Booleans are bound as 0 or 1 into "(? = 1)", which is a boolean on
 // PostgreSQL and 0 or 1 on SQLite.
 int flag(bool value)
 {
     return value ? 1 : 0;
-}
-
-QDate dayOf(const QVariant& value)
-{
-    return value.isNull() ? QDate() : value.toDate();
-}
-
-std::optional<qint64> idOf(const QVariant& value)
-{
-    if (value.isNull())
-        return std::nullopt;
-    return value.toLongLong();
 }
 
 QString textOf(const QVariant& value)
@@ -237,27 +209,6 @@ const QString kPaidTo =
 
 // --- reading rows ---------------------------------------------------------------------------
 
-// The first row of a query on the connection, if any.
-std::optional<QVariantList> firstRow(Connection& connection, const QString& sql, const QVariantList& values)
-{
-    QList<QVariantList> rows = readRows(connection, sql, values);
-    if (rows.isEmpty())
-        return std::nullopt;
-    return std::move(rows.front());
-}
-
-// Runs a statement that changes rows and returns how many it changed.
-int change(Connection& connection, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery& query = connection.prepare(sql);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(static_cast<int>(i), values.at(i));
-    connection.exec(query);
-    const int changed = query.numRowsAffected();
-    query.finish();
-    return changed;
-}
-
 // A row of kDetails, and the booking's last change beside it.
 struct ReadBooking {
     BookingDetails details;
@@ -333,7 +284,7 @@ SheetBarber readSheetBarber(const QVariantList& row)
 
 DayStamp readStamp(Connection& connection, const QDate& day)
 {
-    const auto row = firstRow(connection, kStamp, {dayValue(day)});
+    const auto row = readRow(connection, kStamp, {dayValue(day)});
     if (!row)
         return {};
     return {row->at(0).toLongLong(), row->at(1).toLongLong(), row->at(2).toLongLong(), row->at(3).toLongLong()};
@@ -417,12 +368,12 @@ BookOutcome writeChecked(Op&& op)
 // `deskUser`, and returns its id.
 QVariant recordChange(Connection& connection, const BookingDetails& after, const DeskUser& deskUser)
 {
-    const auto recorded = firstRow(connection, kRecordChange,
-                                   {after.id, deskUserValue(deskUser), statusText(after.status),
-                                    after.hasTime() ? dayValue(after.day) : QVariant(QMetaType::fromType<QString>()),
-                                    after.hasTime() ? QVariant(after.time.start) : QVariant(QMetaType::fromType<int>()),
-                                    after.hasTime() ? QVariant(after.time.end) : QVariant(QMetaType::fromType<int>()),
-                                    idValue(after.barberId), flag(after.overbooked)});
+    const auto recorded = readRow(connection, kRecordChange,
+                                  {after.id, deskUserValue(deskUser), statusText(after.status),
+                                   after.hasTime() ? dayValue(after.day) : QVariant(QMetaType::fromType<QString>()),
+                                   after.hasTime() ? QVariant(after.time.start) : QVariant(QMetaType::fromType<int>()),
+                                   after.hasTime() ? QVariant(after.time.end) : QVariant(QMetaType::fromType<int>()),
+                                   idOrNull(after.barberId), flag(after.overbooked)});
     if (!recorded)
         throw DatabaseError(errnum::StatementFailed,
                             QStringLiteral("Cannot use the salon database at %1: the change of a booking was not "
@@ -442,7 +393,7 @@ void storeChange(Connection& connection, const BookingDetails& after, qint64 las
         change(connection, kChangeBooking,
                {statusText(after.status), timed ? dayValue(after.day) : QVariant(QMetaType::fromType<QString>()),
                 timed ? QVariant(after.time.start) : QVariant(QMetaType::fromType<int>()),
-                timed ? QVariant(after.time.end) : QVariant(QMetaType::fromType<int>()), idValue(after.barberId),
+                timed ? QVariant(after.time.end) : QVariant(QMetaType::fromType<int>()), idOrNull(after.barberId),
                 flag(after.overbooked), recorded, after.id, lastChange});
     if (changed == 0)
         throw ChangedMeanwhile{};
@@ -450,7 +401,7 @@ void storeChange(Connection& connection, const BookingDetails& after, qint64 las
 
 std::optional<ReadBooking> bookingById(Connection& connection, qint64 id)
 {
-    const auto row = firstRow(connection, kBookingById, {id});
+    const auto row = readRow(connection, kBookingById, {id});
     if (!row)
         return std::nullopt;
     return readDetails(*row);
@@ -485,7 +436,7 @@ std::optional<BookOutcome> slotProblem(Connection& connection, const Slot& slot,
         return std::nullopt;
 
     const int weekday = slot.day.dayOfWeek();
-    const auto row = firstRow(connection, kOneBarberOn, {weekday, *slot.barberId});
+    const auto row = readRow(connection, kOneBarberOn, {weekday, *slot.barberId});
     if (!row)
         return noSuchBarber();
     const SheetBarber barber = readSheetBarber(*row);
@@ -513,7 +464,7 @@ std::optional<BookingDetails> clashOf(Connection& connection, const Slot& slot, 
     if (!slot.barberId)
         return std::nullopt;
     const auto row =
-        firstRow(connection, kClash, {*slot.barberId, dayValue(slot.day), slot.time.end, slot.time.start, self});
+        readRow(connection, kClash, {*slot.barberId, dayValue(slot.day), slot.time.end, slot.time.start, self});
     if (!row)
         return std::nullopt;
     return readDetails(*row).details;
@@ -692,9 +643,9 @@ BookOutcome addBarber(const QString& name)
         return *problem;
     const QString key = barberNameKey(name);
     return withNameKey(name, [&](Connection& connection) {
-        if (const auto taken = firstRow(connection, kBarberNamed, {key}))
+        if (const auto taken = readRow(connection, kBarberNamed, {key}))
             return nameTaken(taken->at(1).toString());
-        const auto row = firstRow(connection, kInsertBarber, {name, key});
+        const auto row = readRow(connection, kInsertBarber, {name, key});
         if (!row)
             throw DatabaseError(errnum::StatementFailed,
                                 QStringLiteral("Cannot use the salon database at %1: the new barber's id did not "
@@ -712,7 +663,7 @@ BookOutcome renameBarber(qint64 id, const QString& name)
         return *problem;
     const QString key = barberNameKey(name);
     return withNameKey(name, [&](Connection& connection) {
-        if (const auto taken = firstRow(connection, kBarberNamed, {key}); taken && taken->at(0).toLongLong() != id)
+        if (const auto taken = readRow(connection, kBarberNamed, {key}); taken && taken->at(0).toLongLong() != id)
             return nameTaken(taken->at(1).toString());
         if (change(connection, kRenameBarber, {name, key, id}) == 0)
             return noSuchBarber();
@@ -807,11 +758,11 @@ BookOutcome book(const Appointment& appointment, const DeskUser& deskUser)
         }
         const std::optional<qint64> customer = customerForBooking(connection, appointment.name, appointment.contact,
                                                                   appointment.age, appointment.customerId);
-        const auto row = firstRow(connection, kInsertBooking,
-                                  {appointment.name, customerNameKey(appointment.name), appointment.service,
-                                   static_cast<int>(appointment.age), appointment.contact, deskUserValue(deskUser),
-                                   dayValue(slot.day), slot.time.start, slot.time.end, idValue(slot.barberId),
-                                   flag(overbooked), idValue(customer)});
+        const auto row = readRow(connection, kInsertBooking,
+                                 {appointment.name, customerNameKey(appointment.name), appointment.service,
+                                  static_cast<int>(appointment.age), appointment.contact, deskUserValue(deskUser),
+                                  dayValue(slot.day), slot.time.start, slot.time.end, idOrNull(slot.barberId),
+                                  flag(overbooked), idOrNull(customer)});
         if (!row)
             throw DatabaseError(errnum::StatementFailed,
                                 QStringLiteral("Cannot use the salon database at %1: the new row's id did not come "
@@ -927,7 +878,7 @@ DaySheet daySheet(const QDate& day)
         DaySheet read;
         // The barbers' part of the stamp before the barbers, so that a change
         // between the two reads shows as a change at the next look.
-        const auto revision = firstRow(connection, kBarbersRevision, {});
+        const auto revision = readRow(connection, kBarbersRevision, {});
         read.stamp.barbers = revision ? revision->at(0).toLongLong() : 0;
         for (const QVariantList& row : readRows(connection, kSheetBarbers, {day.dayOfWeek(), dayValue(day)}))
             read.barbers.append(readSheetBarber(row));
@@ -1017,9 +968,9 @@ std::optional<BookingDetails> nextOrLatestBooking(const QString& name)
 {
     const QString key = customerNameKey(name);
     return withConnection([&](Connection& connection) -> std::optional<BookingDetails> {
-        if (const auto next = firstRow(connection, kNextBooking, QVariantList{key} + nowValues()))
+        if (const auto next = readRow(connection, kNextBooking, QVariantList{key} + nowValues()))
             return readDetails(*next).details;
-        if (const auto latest = firstRow(connection, kLatestBooking, {key}))
+        if (const auto latest = readRow(connection, kLatestBooking, {key}))
             return readDetails(*latest).details;
         return std::nullopt;
     });
@@ -1051,7 +1002,7 @@ int cancelBookings(const QString& name, const QList<qint64>& ids, const DeskUser
         cancelled = 0;
         const QVariantList now = nowValues();
         for (qint64 id : ids) {
-            const auto row = firstRow(connection, kUpcomingOne, QVariantList{id, key} + now);
+            const auto row = readRow(connection, kUpcomingOne, QVariantList{id, key} + now);
             if (!row)
                 continue;
             const ReadBooking read = readDetails(*row);

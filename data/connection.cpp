@@ -392,14 +392,61 @@ QVariantList currentRow(const QSqlQuery& query, int columns)
 
 } // namespace
 
+QSqlQuery& run(Connection& connection, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery& query = prepared(connection, sql, values);
+    connection.exec(query);
+    return query;
+}
+
+int change(Connection& connection, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery& query = run(connection, sql, values);
+    const int changed = query.numRowsAffected();
+    query.finish();
+    return changed;
+}
+
+std::optional<QVariantList> readRow(Connection& connection, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery& query = run(connection, sql, values);
+    std::optional<QVariantList> row;
+    if (query.next())
+        row = currentRow(query, query.record().count());
+    query.finish();
+    return row;
+}
+
+QList<QVariantList> readRows(Connection& connection, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery& query = run(connection, sql, values);
+    QList<QVariantList> rows;
+    const int columns = query.record().count();
+    while (query.next())
+        rows.append(currentRow(query, columns));
+    query.finish();
+    return rows;
+}
+
+qint64 insert(Connection& connection, const QString& sql, const QVariantList& values)
+{
+    QSqlQuery& query = run(connection, sql, values);
+    bool ok = false;
+    const qint64 id = query.next() ? query.value(0).toLongLong(&ok) : 0;
+    // SQLite keeps the statement open until it is reset; COMMIT needs it done.
+    query.finish();
+    if (!ok)
+        throw DatabaseError(errnum::StatementFailed,
+                            QStringLiteral("Cannot use the salon database at %1: the new row's id did not come back")
+                                .arg(data::location().display()));
+    return id;
+}
+
 int write(const QString& sql, const QVariantList& values)
 {
     return withConnection([&](Connection& connection) {
         WriteTransaction transaction(connection);
-        QSqlQuery& query = prepared(connection, sql, values);
-        connection.exec(query);
-        const int changed = query.numRowsAffected();
-        query.finish();
+        const int changed = change(connection, sql, values);
         transaction.commit();
         return changed;
     });
@@ -410,12 +457,8 @@ int writeEach(const QString& sql, const QList<QVariantList>& valueSets)
     return withConnection([&](Connection& connection) {
         WriteTransaction transaction(connection);
         int changed = 0;
-        for (const QVariantList& values : valueSets) {
-            QSqlQuery& query = prepared(connection, sql, values);
-            connection.exec(query);
-            changed += query.numRowsAffected();
-            query.finish();
-        }
+        for (const QVariantList& values : valueSets)
+            changed += change(connection, sql, values);
         transaction.commit();
         return changed;
     });
@@ -423,27 +466,7 @@ int writeEach(const QString& sql, const QList<QVariantList>& valueSets)
 
 std::optional<QVariantList> readRow(const QString& sql, const QVariantList& values)
 {
-    return withConnection([&](Connection& connection) {
-        QSqlQuery& query = prepared(connection, sql, values);
-        connection.exec(query);
-        std::optional<QVariantList> row;
-        if (query.next())
-            row = currentRow(query, query.record().count());
-        query.finish();
-        return row;
-    });
-}
-
-QList<QVariantList> readRows(Connection& connection, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery& query = prepared(connection, sql, values);
-    connection.exec(query);
-    QList<QVariantList> rows;
-    const int columns = query.record().count();
-    while (query.next())
-        rows.append(currentRow(query, columns));
-    query.finish();
-    return rows;
+    return withConnection([&](Connection& connection) { return readRow(connection, sql, values); });
 }
 
 QList<QVariantList> readRows(const QString& sql, const QVariantList& values)
@@ -455,17 +478,7 @@ qint64 insert(const QString& sql, const QVariantList& values)
 {
     return withConnection([&](Connection& connection) {
         WriteTransaction transaction(connection);
-        QSqlQuery& query = prepared(connection, sql, values);
-        connection.exec(query);
-        bool ok = false;
-        const qint64 id = query.next() ? query.value(0).toLongLong(&ok) : 0;
-        // SQLite keeps the statement open until it is reset; COMMIT needs it done.
-        query.finish();
-        if (!ok)
-            throw DatabaseError(
-                errnum::StatementFailed,
-                QStringLiteral("Cannot use the salon database at %1: the new row's id did not come back")
-                    .arg(data::location().display()));
+        const qint64 id = insert(connection, sql, values);
         transaction.commit();
         return id;
     });

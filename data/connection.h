@@ -157,11 +157,19 @@ std::optional<QVariantList> readRow(const QString& sql, const QVariantList& valu
 
 // Runs a query and returns every row it gives, in order.
 QList<QVariantList> readRows(const QString& sql, const QVariantList& values);
-// The same on a connection already open, for several queries in one go.
-QList<QVariantList> readRows(Connection& connection, const QString& sql, const QVariantList& values);
 
 // Runs one INSERT ... RETURNING "id" in a write transaction of its own and
 // returns the id of the row it stored.
 qint64 insert(const QString& sql, const QVariantList& values);
+
+// The same on a connection already open, for several statements in one go or
+// in the caller's transaction.
+int change(Connection& connection, const QString& sql, const QVariantList& values);
+std::optional<QVariantList> readRow(Connection& connection, const QString& sql, const QVariantList& values);
+QList<QVariantList> readRows(Connection& connection, const QString& sql, const QVariantList& values);
+qint64 insert(Connection& connection, const QString& sql, const QVariantList& values);
+// Runs one statement and returns the query standing before its first row,
+// for a caller that steps through many rows itself; it finishes the query.
+QSqlQuery& run(Connection& connection, const QString& sql, const QVariantList& values);
 
 } // namespace salon::data

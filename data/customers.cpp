@@ -3,6 +3,7 @@
 #include "data/audit.h"
 #include "data/connection.h"
 #include "data/salon_db.h"
+#include "data/values.h"
 
 #include <QHash>
 #include <QSet>
@@ -155,11 +156,6 @@ constexpr int kLinksPerUpdate = 500;
 
 // --- values ---
 
-QVariant textOrNull(const QString& text)
-{
-    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
-}
-
 QVariant ageOrNull(std::optional<qint16> age)
 {
     return age ? QVariant(static_cast<int>(*age)) : QVariant(QMetaType::fromType<int>());
@@ -170,12 +166,6 @@ std::optional<qint16> ageOf(const QVariant& value)
     if (value.isNull())
         return std::nullopt;
     return static_cast<qint16>(value.toInt());
-}
-
-// A day as either engine gives it back: SQLite's ISO text, PostgreSQL's DATE.
-QDate dayOf(const QVariant& value)
-{
-    return value.isNull() ? QDate() : QDate::fromString(value.toString().left(10), Qt::ISODate);
 }
 
 std::optional<QDateTime> timeOf(const QVariant& epochMsecs)
@@ -211,15 +201,6 @@ bool isNumberMark(QChar c)
 bool onSqlite(const Connection& connection)
 {
     return &connection.dialect() == &Dialect::of(Location::Kind::Sqlite);
-}
-
-QSqlQuery& run(Connection& connection, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery& query = connection.prepare(sql);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(static_cast<int>(i), values.at(i));
-    connection.exec(query);
-    return query;
 }
 
 CustomerMatch matchFrom(const QVariantList& row)

@@ -106,14 +106,8 @@ int cancelBookings(const QString& name, const QList<QVariantList>& valueSets, co
     return withConnection([&](Connection& connection) {
         WriteTransaction transaction(connection);
         int changed = 0;
-        for (const QVariantList& values : valueSets) {
-            QSqlQuery& query = connection.prepare(sql);
-            for (qsizetype i = 0; i < values.size(); ++i)
-                query.bindValue(static_cast<int>(i), values.at(i));
-            connection.exec(query);
-            changed += query.numRowsAffected();
-            query.finish();
-        }
+        for (const QVariantList& values : valueSets)
+            changed += change(connection, sql, values);
         if (changed > 0)
             audit::record(connection, audit::Event::BookingsCancelled, by,
                           QStringLiteral("%1 booking(s) under \"%2\"").arg(changed).arg(name));
@@ -219,13 +213,7 @@ bool issueRecoveryCode(const QString& username, const QString& recoveryCode)
     const QVariant codeHash = recoveryHash(recoveryCode);
     return withConnection([&](Connection& connection) {
         WriteTransaction transaction(connection);
-        QSqlQuery& update = connection.prepare(kSetRecovery);
-        const QVariantList values = QVariantList{codeHash} + accountOf(username);
-        for (qsizetype i = 0; i < values.size(); ++i)
-            update.bindValue(static_cast<int>(i), values.at(i));
-        connection.exec(update);
-        const bool issued = update.numRowsAffected() > 0;
-        update.finish();
+        const bool issued = change(connection, kSetRecovery, QVariantList{codeHash} + accountOf(username)) > 0;
         if (issued)
             audit::record(connection, audit::Event::RecoveryCodeIssued, std::nullopt,
                           QStringLiteral("for \"%1\" (%2)").arg(username, audit::commandLine()));

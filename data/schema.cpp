@@ -806,15 +806,8 @@ void fillNameKeys(Connection& connection)
 // an invalid QVariant when it returns no row.
 QVariant firstValue(Connection& connection, const QString& sql, const QVariantList& values)
 {
-    QSqlQuery& query = connection.prepare(sql);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(static_cast<int>(i), values.at(i));
-    connection.exec(query);
-    QVariant value;
-    if (query.next())
-        value = query.value(0);
-    query.finish();
-    return value;
+    const std::optional<QVariantList> row = readRow(connection, sql, values);
+    return row ? row->value(0) : QVariant();
 }
 
 // SQLite cannot take a NOT NULL off a column in place. The table is made again

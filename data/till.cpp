@@ -3,6 +3,7 @@
 #include "data/clock.h"
 #include "data/connection.h"
 #include "data/takings.h"
+#include "data/values.h"
 
 #include <QLocale>
 #include <QMap>
@@ -64,35 +65,10 @@ QDateTime now(Connection& connection)
     return QDateTime::fromMSecsSinceEpoch(rows.value(0).value(0).toLongLong()).toUTC();
 }
 
-// A day as the "day" and "day_after_close" columns hold it ('2026-03-14'),
-// and back (SQLite gives text, PostgreSQL a date).
-QVariant dayValue(const QDate& day)
-{
-    return day.toString(Qt::ISODate);
-}
-
+// No day in the "day" and "day_after_close" columns.
 QVariant noDay()
 {
     return QVariant(QMetaType::fromType<QString>());
-}
-
-QDate dayFrom(const QVariant& value)
-{
-    if (value.isNull())
-        return {};
-    if (value.metaType() == QMetaType::fromType<QDate>())
-        return value.toDate();
-    return QDate::fromString(value.toString().left(10), Qt::ISODate);
-}
-
-QVariant orNull(std::optional<qint64> value)
-{
-    return value ? QVariant(*value) : QVariant(QMetaType::fromType<qint64>());
-}
-
-QVariant textOrNull(const QString& text)
-{
-    return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
 std::optional<qint64> minorFrom(const QVariant& value)
@@ -159,23 +135,6 @@ QVariant afterClose(const Placement& placement)
     return placement.closedDay ? dayValue(placement.day) : noDay();
 }
 
-// Runs an INSERT ... RETURNING "id" inside the caller's transaction.
-qint64 insertRow(Connection& connection, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery& query = connection.prepare(sql);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(static_cast<int>(i), values.at(i));
-    connection.exec(query);
-    bool ok = false;
-    const qint64 id = query.next() ? query.value(0).toLongLong(&ok) : 0;
-    query.finish();
-    if (!ok)
-        throw DatabaseError(errnum::StatementFailed,
-                            QStringLiteral("Cannot use the salon database at %1: the new row's id did not come back")
-                                .arg(location().display()));
-    return id;
-}
-
 std::optional<QString> amountRefusal(qint64 minor, const QString& what)
 {
     if (minor < 0)
@@ -231,11 +190,11 @@ StoredPayment storePayment(const PaymentRow& row)
         stored.placement = place(connection, utc);
         stored.changeMinor = row.changeMinor.value_or(0);
         stored.id =
-            insertRow(connection, kInsertPayment,
-                      {textOrNull(row.name), row.amountText, row.cardNumber, orNull(row.paymentFor.bookingId),
-                       textOrNull(row.paymentFor.service), orNull(row.paymentFor.deskAccount), methodKey(row.method),
-                       orNull(row.amountMinor), row.tipMinor, orNull(row.receivedMinor), orNull(row.changeMinor),
-                       connection.dialect().timestamp(utc), afterClose(stored.placement)});
+            insert(connection, kInsertPayment,
+                   {textOrNull(row.name), row.amountText, row.cardNumber, idOrNull(row.paymentFor.bookingId),
+                    textOrNull(row.paymentFor.service), idOrNull(row.paymentFor.deskAccount), methodKey(row.method),
+                    idOrNull(row.amountMinor), row.tipMinor, idOrNull(row.receivedMinor), idOrNull(row.changeMinor),
+                    connection.dialect().timestamp(utc), afterClose(stored.placement)});
         transaction.commit();
         return stored;
     });
@@ -376,7 +335,7 @@ std::optional<CloseRow> readClose(Connection& connection, const QString& where, 
     DayClose close;
     close.id = row.at(0).toLongLong();
     close.zNumber = row.at(1).toInt();
-    close.day = dayFrom(row.at(2));
+    close.day = dayOf(row.at(2));
     close.closedAt = localFromMsecs(row.at(3));
     close.closedBy = row.at(4).toLongLong();
     close.closedByName = row.at(5).toString();
@@ -700,9 +659,9 @@ Checked<StoredRefund> refundPayment(const NewRefund& refund)
         stored.leftMinor = left->leftMinor + stored.amountMinor;
         const QDateTime utc = now(connection);
         stored.placement = place(connection, utc);
-        stored.id = insertRow(connection, kInsertRefund,
-                              {refund.paymentId, stored.amountMinor, methodKey(stored.method), refund.reason,
-                               *refund.deskAccount, connection.dialect().timestamp(utc), afterClose(stored.placement)});
+        stored.id = insert(connection, kInsertRefund,
+                           {refund.paymentId, stored.amountMinor, methodKey(stored.method), refund.reason,
+                            *refund.deskAccount, connection.dialect().timestamp(utc), afterClose(stored.placement)});
         transaction.commit();
         return {stored, {}};
     });
@@ -853,11 +812,11 @@ Checked<DayClose> closeDay(const CloseRequest& request)
         close.differenceMinor = counted - close.expectedCashMinor;
         close.keptInTillMinor = kept;
         close.note = request.note;
-        close.id = insertRow(connection, kInsertClose,
-                             {close.zNumber, dayValue(close.day), connection.dialect().timestamp(utc), close.closedBy,
-                              close.floatMinor, close.countedMinor, textOrNull(countDetail(close.counted)),
-                              close.expectedCashMinor, close.differenceMinor, close.keptInTillMinor,
-                              textOrNull(close.note), lastPayment, lastRefund});
+        close.id = insert(connection, kInsertClose,
+                          {close.zNumber, dayValue(close.day), connection.dialect().timestamp(utc), close.closedBy,
+                           close.floatMinor, close.countedMinor, textOrNull(countDetail(close.counted)),
+                           close.expectedCashMinor, close.differenceMinor, close.keptInTillMinor,
+                           textOrNull(close.note), lastPayment, lastRefund});
         close.closedByName = readRows(connection, QStringLiteral("SELECT \"username\" FROM \"users\" WHERE \"id\" = ?"),
                                       {close.closedBy})
                                  .value(0)
@@ -884,7 +843,7 @@ Checked<DayReopening> reopenDay(const QDate& day, const QString& reason, std::op
             return Refused::refused(QStringLiteral("%1 is not closed.").arg(dayText(day)));
         }
         const QDateTime utc = now(connection);
-        insertRow(connection, kInsertReopen, {*close, reason, *deskAccount, connection.dialect().timestamp(utc)});
+        insert(connection, kInsertReopen, {*close, reason, *deskAccount, connection.dialect().timestamp(utc)});
         transaction.commit();
         return {DayReopening{utc.toLocalTime(), *deskAccount, reason}, {}};
     });
