@@ -13,6 +13,7 @@
 #include "data/services.h"
 #include "data/settings.h"
 #include "tests/support/each_engine.h"
+#include "tests/support/fresh_db.h"
 #include "tests/support/raw_db.h"
 
 #include <QCoreApplication>
@@ -97,42 +98,16 @@ class BookTest : public QObject {
 public:
     explicit BookTest(Location::Kind kind)
         : m_kind(kind)
+        , m_fresh(kind, QStringLiteral("belmarro_book"))
     {
     }
 
 private:
     Location::Kind m_kind;
-    QTemporaryDir m_dir;
-    int m_files = 0;
-    QString m_serverUrl;
-    QStringList m_databases;
+    salon::test::FreshDatabases m_fresh;
     Location m_shared;
 
     bool postgres() const { return m_kind == Location::Kind::Postgres; }
-
-    QString databaseUrl(const QString& name, const QString& user = {}) const
-    {
-        QUrl url(m_serverUrl);
-        url.setPath(u'/' + name);
-        if (!user.isEmpty())
-            url.setUserName(user);
-        return url.toString();
-    }
-
-    // A location with nothing in it yet: a new SQLite file, or a new
-    // PostgreSQL database of this test's own (owned by `owner` when given).
-    Location freshLocation(const QString& purpose, const QString& owner = {})
-    {
-        if (!postgres())
-            return parseLocation(m_dir.filePath(QStringLiteral("%1-%2.db").arg(purpose).arg(++m_files)));
-        const QString name = QStringLiteral("belmarro_book_%1_%2").arg(purpose).arg(++m_files);
-        RawDb server(parseLocation(m_serverUrl));
-        server.run(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
-        server.run(owner.isEmpty() ? QStringLiteral("CREATE DATABASE \"%1\"").arg(name)
-                                   : QStringLiteral("CREATE DATABASE \"%1\" OWNER \"%2\"").arg(name, owner));
-        m_databases << name;
-        return parseLocation(databaseUrl(name, owner));
-    }
 
     QVariant value(const QString& sql, const QVariantList& values = {})
     {
@@ -194,12 +169,8 @@ private:
 private slots:
     void initTestCase()
     {
-        if (postgres()) {
-            m_serverUrl = qEnvironmentVariable("BELMARRO_TEST_PG_URL");
-            if (m_serverUrl.isEmpty())
-                QSKIP("BELMARRO_TEST_PG_URL is not set; run under tools/with-postgres.sh for PostgreSQL");
-        }
-        QVERIFY(m_dir.isValid());
+        if (const QString why = m_fresh.unavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
     }
 
     // SQLite: a new file for each test. PostgreSQL: one database for the
@@ -209,10 +180,10 @@ private slots:
     {
         setBookClock([] { return kMorning; });
         if (!postgres()) {
-            setLocation(freshLocation(QStringLiteral("t")));
+            setLocation(m_fresh.fresh(QStringLiteral("t")));
         } else {
             if (m_shared.url.isEmpty())
-                m_shared = freshLocation(QStringLiteral("tests"));
+                m_shared = m_fresh.fresh(QStringLiteral("tests"));
             setLocation(m_shared);
             ensureSchema();
             run(QStringLiteral("TRUNCATE \"users\", \"Booking\", \"Payment\", \"barbers\", \"barber_hours\", "
@@ -224,22 +195,7 @@ private slots:
     void cleanup() { setBookClock({}); }
 
     // The databases of this run go; the next run drops any it finds first.
-    // The connection this thread keeps goes to the shared database first,
-    // which goes last, so that no kept connection sees its database go.
-    void cleanupTestCase()
-    {
-        if (!postgres() || m_serverUrl.isEmpty())
-            return;
-        if (!m_shared.url.isEmpty()) {
-            setLocation(m_shared);
-            dayStamp(kDay);
-        }
-        RawDb server(parseLocation(m_serverUrl));
-        for (const QString& name : std::as_const(m_databases)) {
-            if (!m_shared.url.endsWith(u'/' + name))
-                server.run(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
-        }
-    }
+    void cleanupTestCase() { m_fresh.dropAll(); }
 
     // --- the rules of a slot ---------------------------------------------------------------
 
@@ -1041,11 +997,11 @@ private slots:
         QString owner;
         if (asOwner) {
             owner = QStringLiteral("belmarro_book_owner");
-            RawDb server(parseLocation(m_serverUrl));
+            RawDb server(parseLocation(m_fresh.serverUrl()));
             if (!server.value(QStringLiteral("SELECT 1 FROM pg_roles WHERE rolname = ?"), {owner}).isValid())
                 server.run(QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER").arg(owner));
         }
-        setLocation(freshLocation(QStringLiteral("v%1").arg(version), owner));
+        setLocation(m_fresh.fresh(QStringLiteral("v%1").arg(version), owner));
         buildVersion(location(), version);
         {
             RawDb raw(location());

@@ -14,6 +14,7 @@
 #include "data/takings.h"
 #include "data/till.h"
 #include "tests/support/each_engine.h"
+#include "tests/support/fresh_db.h"
 #include "tests/support/raw_db.h"
 
 #include <QCoreApplication>
@@ -127,34 +128,16 @@ class MoneyTest : public QObject {
 public:
     explicit MoneyTest(Location::Kind kind)
         : m_kind(kind)
+        , m_fresh(kind, QStringLiteral("belmarro_money"))
     {
     }
 
 private:
     Location::Kind m_kind;
-    QTemporaryDir m_dir;
-    int m_files = 0;
-    QString m_serverUrl;
-    QStringList m_databases;
+    salon::test::FreshDatabases m_fresh;
     Location m_shared;
 
     bool postgres() const { return m_kind == Location::Kind::Postgres; }
-
-    // A location with nothing in it yet: a new SQLite file, or a new
-    // PostgreSQL database of this test's own.
-    Location freshLocation(const QString& purpose)
-    {
-        if (!postgres())
-            return parseLocation(m_dir.filePath(QStringLiteral("%1-%2.db").arg(purpose).arg(++m_files)));
-        const QString name = QStringLiteral("belmarro_money_%1_%2").arg(purpose).arg(++m_files);
-        RawDb server(parseLocation(m_serverUrl));
-        server.run(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
-        server.run(QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
-        m_databases << name;
-        QUrl url(m_serverUrl);
-        url.setPath(u'/' + name);
-        return parseLocation(url.toString());
-    }
 
     QVariant value(const QString& sql, const QVariantList& values = {})
     {
@@ -173,12 +156,8 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<Day>();
-        if (postgres()) {
-            m_serverUrl = qEnvironmentVariable("BELMARRO_TEST_PG_URL");
-            if (m_serverUrl.isEmpty())
-                QSKIP("BELMARRO_TEST_PG_URL is not set; run under tools/with-postgres.sh for PostgreSQL");
-        }
-        QVERIFY(m_dir.isValid());
+        if (const QString why = m_fresh.unavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
     }
 
     // SQLite: a new file for each test. PostgreSQL: one database for the
@@ -187,10 +166,10 @@ private slots:
     void init()
     {
         if (!postgres()) {
-            setLocation(freshLocation(QStringLiteral("t")));
+            setLocation(m_fresh.fresh(QStringLiteral("t")));
         } else {
             if (m_shared.url.isEmpty())
-                m_shared = freshLocation(QStringLiteral("tests"));
+                m_shared = m_fresh.fresh(QStringLiteral("tests"));
             setLocation(m_shared);
             ensureSchema();
             RawDb(m_shared).run(QStringLiteral("TRUNCATE \"users\", \"Booking\", \"Payment\", \"Refund\", "
@@ -201,15 +180,7 @@ private slots:
 
     void cleanup() { clock::setForTests({}); }
 
-    void cleanupTestCase()
-    {
-        if (!postgres() || m_serverUrl.isEmpty())
-            return;
-        setLocation(parseLocation(m_serverUrl));
-        RawDb server(parseLocation(m_serverUrl));
-        for (const QString& name : std::as_const(m_databases))
-            server.run(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
-    }
+    void cleanupTestCase() { m_fresh.dropAll(); }
 
     // --- a day added up -----------------------------------------------------------
 
@@ -660,7 +631,7 @@ private slots:
     void migratesEveryEarlierVersion()
     {
         QFETCH(int, version);
-        setLocation(freshLocation(QStringLiteral("v%1").arg(version)));
+        setLocation(m_fresh.fresh(QStringLiteral("v%1").arg(version)));
         buildVersion(location(), version);
         {
             RawDb raw(location());

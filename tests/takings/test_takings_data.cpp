@@ -15,6 +15,7 @@
 #include "reports/z_report.h"
 #include "tests/support/csv_reader.h"
 #include "tests/support/each_engine.h"
+#include "tests/support/fresh_db.h"
 #include "tests/support/raw_db.h"
 
 #include <QCoreApplication>
@@ -146,67 +147,32 @@ class TakingsDataTest : public QObject {
 public:
     explicit TakingsDataTest(Location::Kind kind)
         : m_kind(kind)
+        , m_fresh(kind, QStringLiteral("belmarro_takings"))
     {
     }
 
 private:
     Location::Kind m_kind;
-    QTemporaryDir m_dir;
-    int m_files = 0;
-    QString m_serverUrl;
-    QStringList m_databases;
+    salon::test::FreshDatabases m_fresh;
 
     bool postgres() const { return m_kind == Location::Kind::Postgres; }
     const Dialect& dialect() const { return Dialect::of(m_kind); }
 
-    // The URL of database `name` on the test's server.
-    QString databaseUrl(const QString& name) const
-    {
-        QUrl url(m_serverUrl);
-        url.setPath(u'/' + name);
-        return url.toString();
-    }
-
-    // A location with nothing in it yet: a new SQLite file, or an emptied
-    // PostgreSQL database of this test's own.
-    Location freshLocation(const QString& purpose)
-    {
-        if (!postgres())
-            return parseLocation(m_dir.filePath(QStringLiteral("%1-%2.db").arg(purpose).arg(++m_files)));
-        const QString name = QStringLiteral("belmarro_takings_%1_%2").arg(purpose).arg(++m_files);
-        RawDb server(parseLocation(m_serverUrl));
-        server.run(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
-        server.run(QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
-        m_databases << name;
-        return parseLocation(databaseUrl(name));
-    }
-
 private slots:
     void initTestCase()
     {
-        if (postgres()) {
-            m_serverUrl = qEnvironmentVariable("BELMARRO_TEST_PG_URL");
-            if (m_serverUrl.isEmpty())
-                QSKIP("BELMARRO_TEST_PG_URL is not set; run under tools/with-postgres.sh for PostgreSQL");
-        }
-        QVERIFY(m_dir.isValid());
+        if (const QString why = m_fresh.unavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
     }
 
     void init()
     {
-        setLocation(freshLocation(QStringLiteral("day")));
+        setLocation(m_fresh.fresh(QStringLiteral("day")));
         ensureSchema();
     }
 
     // The databases of this run go; the next run drops any it finds first.
-    void cleanupTestCase()
-    {
-        if (!postgres() || m_serverUrl.isEmpty())
-            return;
-        RawDb server(parseLocation(m_serverUrl));
-        for (const QString& name : std::as_const(m_databases))
-            server.run(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
-    }
+    void cleanupTestCase() { m_fresh.dropAll(); }
 
     void dayIsTheDesksLocalDay_data()
     {
@@ -559,7 +525,7 @@ private slots:
     void migratesADatabaseOfTheFirstRelease()
     {
         QFETCH(bool, versionRecorded);
-        const Location old = freshLocation(QStringLiteral("v1"));
+        const Location old = m_fresh.fresh(QStringLiteral("v1"));
         const QDateTime noon = localTime(kDay, QTime(12, 0));
         {
             if (!postgres()) {
