@@ -18,6 +18,7 @@
 // runDesk).
 
 #include "bench/bench_common.h"
+#include "bench/sqlite_raw.h"
 
 #include "data/book.h"
 #include "data/connection.h"
@@ -99,92 +100,8 @@ const QDate kFirstDay(2024, 1, 1);
 // The book's clock, before every day of the fixtures: no start is in the past.
 const QDateTime kNow(QDate(2023, 12, 31), QTime(8, 0));
 
-void check(int rc, sqlite3* handle, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(std::string(what) + ": " + (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)));
-}
-
-class RawDb {
-public:
-    explicit RawDb(const std::string& path)
-    {
-        check(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr), m_db, "open");
-        sqlite3_busy_timeout(m_db, 10000);
-        exec("PRAGMA synchronous=FULL");
-    }
-    ~RawDb() { sqlite3_close(m_db); }
-    RawDb(const RawDb&) = delete;
-    RawDb& operator=(const RawDb&) = delete;
-    void exec(const char* sql) { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db, sql); }
-    sqlite3* handle() const { return m_db; }
-
-private:
-    sqlite3* m_db = nullptr;
-};
-
-class Stmt {
-public:
-    Stmt(RawDb& db, const char* sql)
-        : m_db(db.handle())
-    {
-        check(sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr), m_db, sql);
-    }
-    ~Stmt() { sqlite3_finalize(m_stmt); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    Stmt& text(int index, const std::string& value)
-    {
-        check(sqlite3_bind_text(m_stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT), m_db,
-              "bind");
-        return *this;
-    }
-    Stmt& integer(int index, sqlite3_int64 value)
-    {
-        check(sqlite3_bind_int64(m_stmt, index, value), m_db, "bind");
-        return *this;
-    }
-    Stmt& null(int index)
-    {
-        check(sqlite3_bind_null(m_stmt, index), m_db, "bind");
-        return *this;
-    }
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        check(rc, m_db, "step");
-        return rc == SQLITE_ROW;
-    }
-    void run()
-    {
-        step();
-        sqlite3_reset(m_stmt);
-    }
-    // Reads every column of the row it stands on, as the data layer does.
-    long readRow() const
-    {
-        long cells = 0;
-        const int columns = sqlite3_column_count(m_stmt);
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(m_stmt, c)) {
-            case SQLITE_INTEGER:
-                benchmark::DoNotOptimize(sqlite3_column_int64(m_stmt, c));
-                break;
-            case SQLITE_TEXT:
-                benchmark::DoNotOptimize(sqlite3_column_text(m_stmt, c));
-                break;
-            default:
-                break;
-            }
-            ++cells;
-        }
-        return cells;
-    }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
+using bench::sqlite::RawDb;
+using bench::sqlite::Stmt;
 
 std::string isoDay(const QDate& day)
 {

@@ -5,6 +5,7 @@
 // of every row read).
 
 #include "bench/bench_common.h"
+#include "bench/sqlite_raw.h"
 
 #include "data/schema.h"
 #include "data/settings.h"
@@ -32,72 +33,8 @@ constexpr long kDays = 1000;
 constexpr long kPerDay = 1000;
 const QDate kFirstDay(2024, 1, 1);
 
-void check(int rc, sqlite3* handle, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(std::string(what) + ": " + (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)));
-}
-
-class RawDb {
-public:
-    explicit RawDb(const std::string& path)
-    {
-        check(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr), m_db, "open");
-        sqlite3_busy_timeout(m_db, 10000);
-    }
-    ~RawDb() { sqlite3_close(m_db); }
-    RawDb(const RawDb&) = delete;
-    RawDb& operator=(const RawDb&) = delete;
-    void exec(const std::string& sql)
-    {
-        check(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr), m_db, sql.c_str());
-    }
-    sqlite3* handle() const { return m_db; }
-
-private:
-    sqlite3* m_db = nullptr;
-};
-
-class Stmt {
-public:
-    Stmt(RawDb& db, const std::string& sql)
-        : m_db(db.handle())
-    {
-        check(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &m_stmt, nullptr), m_db, sql.c_str());
-    }
-    ~Stmt() { sqlite3_finalize(m_stmt); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    Stmt& text(int index, const std::string& value)
-    {
-        check(sqlite3_bind_text(m_stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT), m_db,
-              "bind");
-        return *this;
-    }
-    Stmt& integer(int index, sqlite3_int64 value)
-    {
-        check(sqlite3_bind_int64(m_stmt, index, value), m_db, "bind");
-        return *this;
-    }
-    // Reads every column of every row; returns how many cells.
-    long drain()
-    {
-        long cells = 0;
-        for (int rc = sqlite3_step(m_stmt); rc != SQLITE_DONE; rc = sqlite3_step(m_stmt)) {
-            check(rc, m_db, "step");
-            const int columns = sqlite3_column_count(m_stmt);
-            for (int c = 0; c < columns; ++c) {
-                benchmark::DoNotOptimize(sqlite3_column_text(m_stmt, c));
-                ++cells;
-            }
-        }
-        return cells;
-    }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
+using bench::sqlite::RawDb;
+using bench::sqlite::Stmt;
 
 // The statements data/till.cpp sends to SQLite for closeFigures().
 const std::string kDayClause = R"((("created_at" >= ? AND "created_at" < ? AND "day_after_close" IS NULL) )"

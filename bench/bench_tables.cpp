@@ -9,6 +9,7 @@
 // shows the SQL part alone, and the hash has a row of its own.
 
 #include "bench/bench_common.h"
+#include "bench/sqlite_raw.h"
 
 #include "data/password.h"
 #include "data/salon_db.h"
@@ -49,76 +50,8 @@ constexpr const char* kInsertPayment = R"(INSERT INTO "Payment" ("Name", "Amount
 constexpr const char* kPassword = "correct horse";
 constexpr const char* kRecoveryCode = "ABCD-EFGH-JKMN-PQRS";
 
-void check(int rc, sqlite3* handle, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(std::string(what) + ": " + (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)));
-}
-
-// One raw connection, opened the way the data layer opens its own.
-class RawDb {
-public:
-    explicit RawDb(const std::string& path)
-    {
-        check(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr), m_db, "open");
-        sqlite3_busy_timeout(m_db, 10000);
-        exec("PRAGMA synchronous=FULL");
-    }
-    ~RawDb() { sqlite3_close(m_db); }
-    RawDb(const RawDb&) = delete;
-    RawDb& operator=(const RawDb&) = delete;
-
-    void exec(const char* sql) { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), m_db, sql); }
-    sqlite3* handle() const { return m_db; }
-
-private:
-    sqlite3* m_db = nullptr;
-};
-
-class Stmt {
-public:
-    Stmt(RawDb& db, const char* sql)
-        : m_db(db.handle())
-    {
-        check(sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr), m_db, sql);
-    }
-    ~Stmt() { sqlite3_finalize(m_stmt); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-
-    Stmt& text(int index, const std::string& value)
-    {
-        check(sqlite3_bind_text(m_stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT), m_db,
-              "bind");
-        return *this;
-    }
-    Stmt& integer(int index, int value)
-    {
-        check(sqlite3_bind_int(m_stmt, index, value), m_db, "bind");
-        return *this;
-    }
-    Stmt& null(int index)
-    {
-        check(sqlite3_bind_null(m_stmt, index), m_db, "bind");
-        return *this;
-    }
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        check(rc, m_db, "step");
-        return rc == SQLITE_ROW;
-    }
-    void reset() { sqlite3_reset(m_stmt); }
-    std::string column(int index) const
-    {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
-        return text ? std::string(text) : std::string();
-    }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
+using bench::sqlite::RawDb;
+using bench::sqlite::Stmt;
 
 std::string refKey(std::string name)
 {
