@@ -900,11 +900,12 @@ SuggestionList::SuggestionList(QWidget* parent, QLineEdit* box)
     m_box->installEventFilter(this);
 }
 
-void SuggestionList::setRows(const QList<QStringList>& rows)
+void SuggestionList::setRows(const QList<QStringList>& rows, const QStringList& spoken)
 {
     clear();
-    for (const QStringList& texts : rows) {
-        auto* item = new QListWidgetItem(texts.join(QStringLiteral(", ")), this);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QStringList& texts = rows.at(i);
+        auto* item = new QListWidgetItem(i < spoken.size() ? spoken.at(i) : texts.join(QStringLiteral(", ")), this);
         item->setData(kColumnsRole, texts);
     }
     if (rows.isEmpty()) {

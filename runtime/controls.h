@@ -278,9 +278,10 @@ public:
     // The columns' designed widths in twips: they share the list's width so.
     void setColumns(const QList<int>& twips);
     // Replaces the rows (each one text per column) and shows them, or hides
-    // the list when there are none.
-    void setRows(const QList<QStringList>& rows);
-    // A row's texts as a screen reader reads them, joined by commas.
+    // the list when there are none. `spoken` is what a screen reader says of
+    // each row (by default its texts joined by commas).
+    void setRows(const QList<QStringList>& rows, const QStringList& spoken = {});
+    // A row as a screen reader reads it.
     QString rowText(int row) const;
     // Chooses a row as Enter or a click does.
     void choose(int row);

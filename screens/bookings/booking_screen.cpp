@@ -61,13 +61,13 @@ void Form11::build(Form& f)
 
     // The customers the desk knows, offered as the name or the contact is
     // typed: over the boxes below, across the panel from the captions' edge
-    // to the boxes' right edge.
+    // nearly to its right edge, so that a long name or e-mail shows.
     const FontSpec suggestionFont{"Calibri", 15.75};
-    const QList<int> suggestionColumns{2500, 2150, 2325};
+    const QList<int> suggestionColumns{3000, 2455, 1700};
     auto suggestions = [&](const char* listName, TextBox* box, int top) {
         return f.suggestionList({.name = listName,
                                  .box = box,
-                                 .at = {15000, top, 6975, 3000},
+                                 .at = {15000, top, 7155, 3000},
                                  .font = suggestionFont,
                                  .columns = suggestionColumns,
                                  .accessibleName = QStringLiteral("Customers matching")});
@@ -239,13 +239,19 @@ void Form11::suggest(const char* listName, data::SuggestBy by, const QString& ty
         return;
     }
     m_matches = matches;
+    // Each with his contact and the day of his last visit, or "never"; a
+    // screen reader hears the column's meaning too.
     QList<QStringList> rows;
+    QStringList spoken;
     for (const data::CustomerMatch& match : matches) {
         const QString visit =
             match.lastVisit.isValid() ? match.lastVisit.toString(Qt::ISODate) : QStringLiteral("never");
-        rows.append({match.name, match.contact, QStringLiteral("last visit: %1").arg(visit)});
+        rows.append({match.name, match.contact, visit});
+        spoken.append(
+            QStringLiteral("%1, %2, last visit %3")
+                .arg(match.name, match.contact.isEmpty() ? QStringLiteral("no contact") : match.contact, visit));
     }
-    list.setRows(rows);
+    list.setRows(rows, spoken);
 }
 
 // The desk chose a customer: his name, contact and age fill the boxes, and

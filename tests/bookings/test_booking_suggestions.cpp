@@ -32,12 +32,16 @@ struct TwoSamLees {
                                                         std::nullopt);
             if (!booked.ok())
                 qFatal("%s", qPrintable(booked.message));
-            return *data::customerOfBooking(booked.id);
+            return booked.id;
         };
-        sam = stored("Sam Lee", "07700 900123", 30, 10 * 60);
-        if (stored("sam lee", "07700-900-123", 31, 11 * 60) != sam)
+        // He came to the first one: his last visit.
+        const qint64 visit = stored("Sam Lee", "07700 900123", 30, 10 * 60);
+        if (!data::setStatus(visit, data::Status::Done, std::nullopt).ok())
+            qFatal("the visit was not marked done");
+        sam = *data::customerOfBooking(visit);
+        if (*data::customerOfBooking(stored("sam lee", "07700-900-123", 31, 11 * 60)) != sam)
             qFatal("one number written two ways made two customers");
-        samToo = stored("Sam Lee", "07700 111222", 40, 12 * 60);
+        samToo = *data::customerOfBooking(stored("Sam Lee", "07700 111222", 40, 12 * 60));
     }
     ~TwoSamLees() { data::setBookClock({}); }
 };
@@ -97,8 +101,8 @@ private slots:
 
         typeKeys(booking, "Text1", QStringLiteral("Sam"));
         QTRY_VERIFY(offered.isVisible());
-        QCOMPARE(rowsOf(offered), (QStringList{QStringLiteral("Sam Lee, 07700 900123, last visit: never"),
-                                               QStringLiteral("Sam Lee, 07700 111222, last visit: never")}));
+        QCOMPARE(rowsOf(offered), (QStringList{QStringLiteral("Sam Lee, 07700 900123, last visit 2030-06-15"),
+                                               QStringLiteral("Sam Lee, 07700 111222, last visit never")}));
         QCOMPARE(textOf(booking, "Text1"), QStringLiteral("Sam"));
         QCOMPARE(textOf(booking, "Text3"), QString());
 

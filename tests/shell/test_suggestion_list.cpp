@@ -174,6 +174,10 @@ private slots:
         f.offer(1);
         QCOMPARE(f.list->pos(), QPoint(15, 51));
         QVERIFY(f.list->height() < two);
+        // What a screen reader says of a row: the texts joined, or as given.
+        QCOMPARE(f.list->rowText(0), QStringLiteral("Sam Lee 0, 0770 0"));
+        f.list->setRows({{QStringLiteral("Sam"), QStringLiteral("never")}}, {QStringLiteral("Sam, last visit never")});
+        QCOMPARE(f.list->rowText(0), QStringLiteral("Sam, last visit never"));
         f.offer(0);
         QVERIFY(!f.list->isVisible());
         QCOMPARE(f.list->count(), 0);
