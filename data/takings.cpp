@@ -21,8 +21,10 @@ QString paymentsSql(const Dialect& dialect)
                "SELECT %1, \"p\".\"Name\", \"p\".\"service\", \"p\".\"Amount\", \"p\".\"Card_no\", "
                "COALESCE(\"u\".\"username\", \"p\".\"desk_user\"), \"p\".\"booking_id\" IS NULL, \"p\".\"id\", "
                "\"p\".\"method\", \"p\".\"amount_minor\", \"p\".\"tip_minor\", \"p\".\"received_minor\", "
-               "\"p\".\"change_minor\", \"p\".\"day_after_close\" IS NOT NULL "
+               "\"p\".\"change_minor\", \"p\".\"day_after_close\" IS NOT NULL, \"c\".\"name\" "
                "FROM \"Payment\" AS \"p\" LEFT JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"p\".\"desk_account_id\" "
+               "LEFT JOIN \"Booking\" AS \"b\" ON \"b\".\"id\" = \"p\".\"booking_id\" "
+               "LEFT JOIN \"customers\" AS \"c\" ON \"c\".\"id\" = \"b\".\"customer_id\" "
                "WHERE %2 ORDER BY \"p\".\"created_at\", \"p\".\"id\"")
         .arg(dialect.epochMsecs.arg(QStringLiteral("\"p\".\"created_at\"")), till::dayClause(QStringLiteral("p")));
 }
@@ -33,9 +35,12 @@ QString refundsSql(const Dialect& dialect)
 {
     return QStringLiteral(
                "SELECT %1, \"r\".\"id\", \"r\".\"payment_id\", \"p\".\"Name\", \"r\".\"amount_minor\", "
-               "\"r\".\"method\", \"r\".\"reason\", \"u\".\"username\", \"r\".\"day_after_close\" IS NOT NULL "
+               "\"r\".\"method\", \"r\".\"reason\", \"u\".\"username\", \"r\".\"day_after_close\" IS NOT NULL, "
+               "\"c\".\"name\" "
                "FROM \"Refund\" AS \"r\" JOIN \"Payment\" AS \"p\" ON \"p\".\"id\" = \"r\".\"payment_id\" "
                "LEFT JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"r\".\"desk_account_id\" "
+               "LEFT JOIN \"Booking\" AS \"b\" ON \"b\".\"id\" = \"p\".\"booking_id\" "
+               "LEFT JOIN \"customers\" AS \"c\" ON \"c\".\"id\" = \"b\".\"customer_id\" "
                "WHERE %2 ORDER BY \"r\".\"created_at\", \"r\".\"id\"")
         .arg(dialect.epochMsecs.arg(QStringLiteral("\"r\".\"created_at\"")), till::dayClause(QStringLiteral("r")));
 }
@@ -184,6 +189,7 @@ Takings takingsOf(const QDate& day)
             payment.receivedMinor = integerOrNothing(payments.value(11));
             payment.changeMinor = integerOrNothing(payments.value(12));
             payment.afterClose = payments.value(13).toBool();
+            payment.customerRecord = payments.value(14).toString();
             read.paymentList.append(std::move(payment));
         }
         payments.finish();
@@ -198,6 +204,7 @@ Takings takingsOf(const QDate& day)
             refund.reason = row.at(6).toString();
             refund.refundedBy = textOrNothing(row.at(7));
             refund.afterClose = row.at(8).toBool();
+            refund.customerRecord = row.at(9).toString();
             read.refundList.append(std::move(refund));
         }
         read.money = till::dayFigures(connection, day);

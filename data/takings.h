@@ -19,8 +19,11 @@ namespace salon::data {
 
 // One payment of the day, as stored.
 struct TakingsPayment {
-    QDateTime at;                    // when it was stored, in local time
-    QString customer;                // the name on the card
+    QDateTime at;     // when it was stored, in local time
+    QString customer; // the name on the card
+    // The record of the customer whose booking it pays (customers.h), by
+    // his name there; empty when the payment names no booking.
+    QString customerRecord;
     std::optional<QString> service;  // empty: not recorded
     QString amount;                  // the Amount text as stored
     std::optional<qint64> counted;   // the amount when it is a whole number
@@ -42,6 +45,7 @@ struct TakingsRefund {
     qint64 paymentId = 0;   // the payment it refunds (of this day or an earlier one)
     QDateTime at;           // when it was made, in local time
     QString customer;       // the name on that payment
+    QString customerRecord; // that payment's customer record (TakingsPayment)
     qint64 amountMinor = 0; // negative
     PaymentMethod method = PaymentMethod::Card;
     QString reason;

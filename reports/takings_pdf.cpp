@@ -91,9 +91,9 @@ QString reportHtml(const data::Takings& takings, const QDateTime& made)
 // header repeated at the top of every page. Drawn by hand rather than laid out
 // as a rich-text table, whose layout grows slow with hundreds of rows.
 struct PaymentColumns {
-    static constexpr int count = 8;
-    static constexpr double share[count] = {0.08, 0.18, 0.19, 0.10, 0.07, 0.07, 0.18, 0.13};
-    static constexpr bool right[count] = {false, false, false, true, true, false, false, false};
+    static constexpr int count = 9;
+    static constexpr double share[count] = {0.07, 0.14, 0.14, 0.16, 0.09, 0.07, 0.07, 0.14, 0.12};
+    static constexpr bool right[count] = {false, false, false, false, true, true, false, false, false};
 };
 
 // A line's cells as the page shows them: an amount left out of the totals
@@ -102,7 +102,7 @@ QStringList lineCells(const TakingsLine& line)
 {
     QStringList cells = line.cells;
     if (!line.counted)
-        cells[3] += QStringLiteral(" (not counted)");
+        cells[4] += QStringLiteral(" (not counted)");
     for (QString& text : cells)
         text.replace(u'\n', u' ').replace(u'\r', u' ');
     return cells;

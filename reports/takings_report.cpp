@@ -82,8 +82,9 @@ QString closedLine(const data::Takings& takings)
 
 QStringList takingsLineHeader()
 {
-    return {QStringLiteral("Time"), QStringLiteral("Customer"), QStringLiteral("Service"), QStringLiteral("Amount"),
-            QStringLiteral("Tip"),  QStringLiteral("Method"),   QStringLiteral("Card"),    QStringLiteral("Desk user")};
+    return {QStringLiteral("Time"),    QStringLiteral("Name on card"), QStringLiteral("Customer"),
+            QStringLiteral("Service"), QStringLiteral("Amount"),       QStringLiteral("Tip"),
+            QStringLiteral("Method"),  QStringLiteral("Card"),         QStringLiteral("Desk user")};
 }
 
 QList<TakingsLine> takingsLines(const data::Takings& takings)
@@ -92,7 +93,7 @@ QList<TakingsLine> takingsLines(const data::Takings& takings)
     for (const data::TakingsPayment& payment : takings.paymentList)
         lines.append({payment.id,
                       payment.at,
-                      {timeText(payment.at), payment.customer,
+                      {timeText(payment.at), payment.customer, payment.customerRecord,
                        orNotRecorded(payment.service) + (payment.afterClose ? afterClose() : QString()), payment.amount,
                        payment.tipMinor != 0 ? data::formatMoney(payment.tipMinor) : QString(),
                        data::methodName(payment.method), payment.card, orNotRecorded(payment.deskUser)},
@@ -100,7 +101,7 @@ QList<TakingsLine> takingsLines(const data::Takings& takings)
     for (const data::TakingsRefund& refund : takings.refundList)
         lines.append({std::nullopt,
                       refund.at,
-                      {timeText(refund.at), refund.customer,
+                      {timeText(refund.at), refund.customer, refund.customerRecord,
                        QStringLiteral("Refund: ") + refund.reason + (refund.afterClose ? afterClose() : QString()),
                        data::formatMoney(refund.amountMinor), QString(), data::methodName(refund.method),
                        QStringLiteral("of payment %1").arg(refund.paymentId), orNotRecorded(refund.refundedBy)}});
@@ -223,7 +224,7 @@ QString csvField(const QString& value, bool text)
 QByteArray takingsCsv(const data::Takings& takings)
 {
     QString csv = QStringLiteral("Date,Time,Customer,Service,Amount,Card,Desk user,Counted,Method,Tip,Cash "
-                                 "received,Change,Refund of,Reason\r\n");
+                                 "received,Change,Refund of,Reason,Customer record\r\n");
     const auto money = [](const std::optional<qint64>& minor) { return minor ? data::formatMoney(*minor) : QString(); };
     for (const data::TakingsPayment& payment : takings.paymentList) {
         const QStringList fields{
@@ -241,6 +242,7 @@ QByteArray takingsCsv(const data::Takings& takings)
             money(payment.changeMinor),
             QString(),
             QString(),
+            csvField(payment.customerRecord),
         };
         csv += fields.join(u',') + QStringLiteral("\r\n");
     }
@@ -260,6 +262,7 @@ QByteArray takingsCsv(const data::Takings& takings)
             QString(),
             QString::number(refund.paymentId),
             csvField(refund.reason),
+            csvField(refund.customerRecord),
         };
         csv += fields.join(u',') + QStringLiteral("\r\n");
     }

@@ -42,7 +42,9 @@ QList<QStringList> methodRows(const data::DayFigures& figures);
 QString closedLine(const data::Takings& takings);
 
 // One line of the day's payments table: a payment, or a refund made on the
-// day (a negative amount), in the order they were stored. One made after its
+// day (a negative amount), in the order they were stored, with the name on
+// the card and beside it the customer whose booking it pays (his record's
+// name; empty when the payment names no booking). One made after its
 // own day was closed, and so counted on this day, says so beside its service.
 struct TakingsLine {
     std::optional<qint64> paymentId; // empty for a refund
@@ -63,8 +65,9 @@ QString refundText(const data::TakingsRefund& refund);
 QString takingsText(const data::Takings& takings, const QString& salonName, const QDateTime& made);
 
 // The day's payments and refunds as CSV (RFC 4180, UTF-8, CRLF line ends)
-// with a header line; a refund is a line with a negative amount. A text a spreadsheet would run as a formula is written
-// as text.
+// with a header line, "Customer" being the name on the card and the last
+// column, "Customer record", the booking's customer; a refund is a line with a negative amount. A text a spreadsheet
+// would run as a formula is written as text.
 QByteArray takingsCsv(const data::Takings& takings);
 
 // One CSV field, quoted when it needs to be; `text` fields that start like a

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTextLayout>
 
 #include <cmath>
@@ -809,6 +811,229 @@ QString Table::text(int row, int column) const
 {
     const QTableWidgetItem* cell = item(row, column);
     return cell ? cell->toolTip() : QString();
+}
+
+// --- SuggestionList ---------------------------------------------------------------
+
+namespace {
+
+constexpr int kColumnsRole = Qt::UserRole;
+
+// Draws a row's texts side by side, each in its column's share of the width
+// and shortened with "…" where it does not fit.
+class SuggestionDelegate : public QStyledItemDelegate {
+public:
+    SuggestionDelegate(QObject* parent, const QList<int>& columnTwips)
+        : QStyledItemDelegate(parent)
+        , m_columnTwips(columnTwips)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
+
+        const QStringList texts = index.data(kColumnsRole).toStringList();
+        int total = 0;
+        for (int twips : m_columnTwips)
+            total += twips;
+        const int margin = option.fontMetrics.averageCharWidth() / 2 + 1;
+        const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(
+            option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        int left = area.left();
+        int sum = 0;
+        for (qsizetype c = 0; c < texts.size() && c < m_columnTwips.size(); ++c) {
+            sum += m_columnTwips.at(c);
+            const int right = total > 0 ? area.left() + area.width() * sum / total : area.right();
+            const QRect cell(left, area.top(), right - left - margin, area.height());
+            painter->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
+                              option.fontMetrics.elidedText(texts.at(c), Qt::ElideRight, cell.width()));
+            left = right;
+        }
+        painter->restore();
+    }
+
+private:
+    QList<int> m_columnTwips;
+};
+
+} // namespace
+
+SuggestionList::SuggestionList(QWidget* parent, QLineEdit* box)
+    : QListWidget(parent)
+    , m_box(box)
+    , m_pause(this)
+{
+    // The box keeps the focus; only Down (or a click on a row) leads here.
+    setFocusPolicy(Qt::NoFocus);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setUniformItemSizes(true);
+    setAutoFillBackground(true);
+    hide();
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(kPauseMs);
+    connect(&m_pause, &QTimer::timeout, this, [this] {
+        if (m_box->text().trimmed().isEmpty())
+            dismiss();
+        else
+            emit suggest(m_box->text());
+    });
+    // Only the desk's own editing asks: a text the screen sets (a choice
+    // filling the box) does not.
+    connect(m_box, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text.trimmed().isEmpty())
+            dismiss();
+        else
+            m_pause.start();
+    });
+    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { choose(row(item)); });
+    m_box->installEventFilter(this);
+}
+
+void SuggestionList::setRows(const QList<QStringList>& rows, const QStringList& spoken)
+{
+    clear();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QStringList& texts = rows.at(i);
+        auto* item = new QListWidgetItem(i < spoken.size() ? spoken.at(i) : texts.join(QStringLiteral(", ")), this);
+        item->setData(kColumnsRole, texts);
+    }
+    if (rows.isEmpty()) {
+        hide();
+        return;
+    }
+    setCurrentRow(-1);
+    fitHeight();
+    raise();
+    show();
+}
+
+void SuggestionList::setColumns(const QList<int>& twips)
+{
+    QAbstractItemDelegate* was = itemDelegate();
+    setItemDelegate(new SuggestionDelegate(this, twips));
+    if (was && was->parent() == this)
+        was->deleteLater();
+}
+
+QString SuggestionList::rowText(int row) const
+{
+    const QListWidgetItem* found = item(row);
+    return found ? found->text() : QString();
+}
+
+void SuggestionList::choose(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    const bool hadFocus = hasFocus();
+    dismiss();
+    if (hadFocus)
+        m_box->setFocus(Qt::OtherFocusReason);
+    emit chosen(row);
+}
+
+void SuggestionList::dismiss()
+{
+    m_pause.stop();
+    hide();
+    clear();
+}
+
+void SuggestionList::setLayoutScale(qreal factor)
+{
+    Q_UNUSED(factor);
+    // The layout has just placed the list at its whole room for this scale.
+    m_room = geometry();
+    if (!isHidden())
+        fitHeight();
+}
+
+void SuggestionList::fitHeight()
+{
+    if (m_room.isEmpty())
+        m_room = geometry();
+    const int rowHeight = std::max(sizeHintForRow(0), fontMetrics().height());
+    const int wanted = rowHeight * count() + 2 * frameWidth();
+    setGeometry(QRect(m_room.topLeft(), QSize(m_room.width(), std::min(wanted, m_room.height()))));
+}
+
+void SuggestionList::returnToBox()
+{
+    setCurrentRow(-1);
+    m_box->setFocus(Qt::OtherFocusReason);
+}
+
+bool SuggestionList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_box)
+        return QListWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && (isVisible() || m_pause.isActive())) {
+            dismiss();
+            return true;
+        }
+        if (key->key() == Qt::Key_Down && isVisible() && count() > 0) {
+            setCurrentRow(0);
+            setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut && QApplication::focusWidget() != this &&
+               QApplication::focusWidget() != nullptr) {
+        // Gone to another control (Tab, a click): the list closes.
+        dismiss();
+    }
+    return QListWidget::eventFilter(watched, event);
+}
+
+void SuggestionList::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        choose(currentRow());
+        return;
+    case Qt::Key_Escape:
+        dismiss();
+        m_box->setFocus(Qt::OtherFocusReason);
+        return;
+    case Qt::Key_Up:
+        if (currentRow() <= 0) {
+            returnToBox();
+            return;
+        }
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        break;
+    default:
+        // Typing on (or Tab): the box takes the key, as if it had never left it.
+        returnToBox();
+        QCoreApplication::sendEvent(m_box, event);
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void SuggestionList::focusOutEvent(QFocusEvent* event)
+{
+    QListWidget::focusOutEvent(event);
+    if (QApplication::focusWidget() != m_box && QApplication::focusWidget() != nullptr)
+        dismiss();
 }
 
 } // namespace salon

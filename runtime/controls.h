@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -258,6 +259,62 @@ private:
     int m_rowHeight = 0;
 };
 
+// A list of suggestions under a text box, such as the customers whose name
+// begins with what is typed. A short pause after the desk edits the box, the
+// list asks for its rows (suggest); the screen gives them with setRows, each
+// row a few texts shown side by side, and the list shows under the box, or
+// hides when there are none. The box keeps the keyboard's focus while the
+// list shows, so typing goes on undisturbed. Down in the box moves into the
+// list and Up from its first row back; Enter or a click chooses a row
+// (chosen), Escape closes the list and keeps what was typed, and any other
+// key goes back to the box. The list never writes into the box: what a
+// choice fills is the screen's to say. It shows over the controls below the
+// box, as tall as its rows need and at most as tall as its place in the
+// layout; leaving the box or the list closes it.
+class SuggestionList : public QListWidget, public ScaledDrawing {
+    Q_OBJECT
+public:
+    SuggestionList(QWidget* parent, QLineEdit* box);
+    // The columns' designed widths in twips: they share the list's width so.
+    void setColumns(const QList<int>& twips);
+    // Replaces the rows (each one text per column) and shows them, or hides
+    // the list when there are none. `spoken` is what a screen reader says of
+    // each row (by default its texts joined by commas).
+    void setRows(const QList<QStringList>& rows, const QStringList& spoken = {});
+    // A row as a screen reader reads it.
+    QString rowText(int row) const;
+    // Chooses a row as Enter or a click does.
+    void choose(int row);
+    // Hides the list and forgets its rows; a pending request is dropped.
+    void dismiss();
+    // Whether a request for rows waits for the typing to pause.
+    bool isWaiting() const { return m_pause.isActive(); }
+    void setLayoutScale(qreal factor) override;
+
+    static constexpr int kPauseMs = 150;
+
+signals:
+    // The box's text, once the desk has paused after editing it; never for
+    // an empty text (the list just closes) or a text set from code.
+    void suggest(const QString& typed);
+    void chosen(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    // As tall as the rows need, within the place the layout gives the list.
+    void fitHeight();
+    // Back to the box, with the list still showing.
+    void returnToBox();
+
+    QLineEdit* m_box;
+    QTimer m_pause;
+    QRect m_room; // the list's place at the layout's scale
+};
+
 // --- layout rows --------------------------------------------------------------
 
 struct LabelRow {
@@ -366,6 +423,18 @@ struct TableRow {
     FontSpec font;
     QList<TableColumn> columns;
     int tabIndex = -1;
+    QString accessibleName;
+};
+
+// A suggestion list under `box`; `at` is the most room it takes when it
+// shows (its top just under the box), and its columns share the width as
+// their twips say.
+struct SuggestionListRow {
+    const char* name;
+    QLineEdit* box;
+    Twips at;
+    FontSpec font;
+    QList<int> columns; // twips
     QString accessibleName;
 };
 

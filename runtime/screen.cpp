@@ -233,6 +233,19 @@ Table* Form::table(const TableRow& row)
     return table;
 }
 
+SuggestionList* Form::suggestionList(const SuggestionListRow& row)
+{
+    auto* list = new SuggestionList(m_container, row.box);
+    if (row.font.family)
+        list->setFont(toQFont(row.font));
+    list->setColumns(row.columns);
+    list->setAccessibleName(row.accessibleName);
+    // Not in the Tab order: Down in its box leads into it.
+    place(list, row.name, row.at, -1);
+    list->setLayoutScale(1.0);
+    return list;
+}
+
 OptionButton* Form::optionButton(const OptionButtonRow& row)
 {
     auto* option = new OptionButton(m_container);
@@ -504,6 +517,19 @@ void Screen::onChange(Table* table, std::function<void()> handler)
 {
     QObject::connect(table, &QTableWidget::itemSelectionChanged, table,
                      [handler = std::move(handler)] { runtime::runHandler(handler); });
+}
+
+void Screen::onSuggest(SuggestionList* list, std::function<void(const QString&)> handler)
+{
+    QObject::connect(list, &SuggestionList::suggest, list, [handler = std::move(handler)](const QString& typed) {
+        runtime::runHandler([&] { handler(typed); });
+    });
+}
+
+void Screen::onChoose(SuggestionList* list, std::function<void(int)> handler)
+{
+    QObject::connect(list, &SuggestionList::chosen, list,
+                     [handler = std::move(handler)](int row) { runtime::runHandler([&] { handler(row); }); });
 }
 
 void Screen::pressOnEnter(std::initializer_list<QLineEdit*> boxes, QAbstractButton* button)

@@ -56,6 +56,7 @@ public:
     DateChooser* dateChooser(const DateChooserRow& row);
     Table* table(const TableRow& row);
     OptionButton* optionButton(const OptionButtonRow& row);
+    SuggestionList* suggestionList(const SuggestionListRow& row);
     QTimer* timer(const TimerRow& row);
     // A frame, and a Form that lays out the rows inside it.
     Form frame(const FrameRow& row);
@@ -120,6 +121,7 @@ public:
     DateChooser& dateChooser(const char* name) const { return control<DateChooser>(name); }
     Table& table(const char* name) const { return control<Table>(name); }
     OptionButton& optionButton(const char* name) const { return control<OptionButton>(name); }
+    SuggestionList& suggestionList(const char* name) const { return control<SuggestionList>(name); }
 
 protected:
     // Lays out the controls from the screen's layout table.
@@ -142,6 +144,11 @@ protected:
     // The Click event of an option button: it became the chosen one of its
     // group, by the user (a click, Space, an arrow key) or by code.
     void onChange(OptionButton* option, std::function<void()> handler);
+    // A suggestion list asks for the rows matching what was typed; the
+    // handler gives them with setRows.
+    void onSuggest(SuggestionList* list, std::function<void(const QString&)> handler);
+    // A row of a suggestion list was chosen (Enter or a click).
+    void onChoose(SuggestionList* list, std::function<void(int)> handler);
     // Enter in any of these boxes presses `button`, as a click would.
     static void pressOnEnter(std::initializer_list<QLineEdit*> boxes, QAbstractButton* button);
 

@@ -29,7 +29,7 @@ rows="$build/bench-rows.txt"
 
 echo "building the benchmarks in $build (Release)..." >&2
 cmake -S . -B "$build" -DBELMARRO_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release -DBELMARRO_BUILD_TESTS=OFF >/dev/null
-targets=(bench_tables bench_backup bench_takings bench_money bench_book bench_import bench_bare_window bench_startup bench_screens bench_processes)
+targets=(bench_tables bench_backup bench_takings bench_money bench_book bench_customers bench_import bench_bare_window bench_startup bench_screens bench_processes)
 if pkg-config --exists libpq; then
     targets+=(bench_postgres)
 fi
@@ -74,6 +74,7 @@ for ((round = 1; round <= rounds; round++)); do
     run "$bin/bench_takings" --fixtures="$build/bench-fixtures" --benchmark_color=false
     run "$bin/bench_money" --fixtures="$build/bench-fixtures" --benchmark_color=false
     run "$bin/bench_book" --fixtures="$build/bench-fixtures" --benchmark_color=false
+    run "$bin/bench_customers" --fixtures="$build/bench-fixtures" --benchmark_color=false
     run "$bin/bench_import"
     run "$bin/bench_processes" --bin="$bin"
     run "$bin/bench_screens" --screen=1920x1080

@@ -1,6 +1,7 @@
 #include "screens/bookings/booking_screen.h"
 
 #include "data/book.h"
+#include "data/customers.h"
 #include "data/error.h"
 #include "data/salon_db.h"
 #include "data/services.h"
@@ -58,6 +59,20 @@ void Form11::build(Form& f)
     const FontSpec boxFont{"Calibri", 21.75};
     const FontSpec captionFont{"Calibri", 27.75, Regular, true};
 
+    // The customers the desk knows, offered as the name or the contact is
+    // typed: over the boxes below, across the panel from the captions' edge
+    // nearly to its right edge, so that a long name or e-mail shows.
+    const FontSpec suggestionFont{"Calibri", 15.75};
+    const QList<int> suggestionColumns{3000, 2455, 1700};
+    auto suggestions = [&](const char* listName, TextBox* box, int top) {
+        return f.suggestionList({.name = listName,
+                                 .box = box,
+                                 .at = {15000, top, 7155, 3000},
+                                 .font = suggestionFont,
+                                 .columns = suggestionColumns,
+                                 .accessibleName = QStringLiteral("Customers matching")});
+    };
+
     // The barber's note says how to add one while the salon has none.
     f.label({.name = "Label9",
              .caption = QStringLiteral("No barbers yet: the salon's owner adds them with BARBERS on the home screen. "
@@ -102,11 +117,11 @@ void Form11::build(Form& f)
                                     .font = boxFont,
                                     .tabIndex = 7,
                                     .accessibleName = QStringLiteral("Select Style")});
-    f.textBox({.name = "Text1",
-               .at = {17880, 2640, 4095, 495},
-               .font = boxFont,
-               .tabIndex = 6,
-               .accessibleName = QStringLiteral("Name")});
+    TextBox* name = f.textBox({.name = "Text1",
+                               .at = {17880, 2640, 4095, 495},
+                               .font = boxFont,
+                               .tabIndex = 6,
+                               .accessibleName = QStringLiteral("Name")});
     CommandButton* next = f.button({.name = "Command1",
                                     .caption = QStringLiteral("Next"),
                                     .at = {15600, 10440, 2775, 735},
@@ -167,6 +182,20 @@ void Form11::build(Form& f)
              .borderColor = SysColor::WindowText});
     f.image({.name = "Image1", .picture = ":/assets/booking_background.jpg", .at = {0, -120, 22815, 12375}});
 
+    SuggestionList* byName = suggestions("List1", name, 2640 + 495);
+    SuggestionList* byContact = suggestions("List2", contact, 6000 + 495);
+    onSuggest(byName, [this](const QString& typed) { suggest("List1", data::SuggestBy::Name, typed); });
+    onSuggest(byContact, [this](const QString& typed) { suggest("List2", data::SuggestBy::Contact, typed); });
+    onChoose(byName, [this](int row) { chooseCustomer(row); });
+    onChoose(byContact, [this](int row) { chooseCustomer(row); });
+    // Another name or contact than the chosen customer's: the booking is
+    // matched by what is typed again.
+    for (TextBox* box : {name, contact})
+        onChange(box, [this] {
+            if (!m_filling)
+                m_chosenCustomer.reset();
+        });
+
     onClick(next, [this] { Command1_Click(); });
     pressOnEnter({contact}, next);
     // Another service, day or time: the barber stays while he is free for it.
@@ -191,6 +220,56 @@ void Form11::build(Form& f)
     });
 }
 
+// Offers the customers whose name (or contact) begins with what is typed.
+void Form11::suggest(const char* listName, data::SuggestBy by, const QString& typed)
+{
+    SuggestionList& list = suggestionList(listName);
+    QList<data::CustomerMatch> matches;
+    try {
+        matches = data::suggestCustomers(by, typed);
+        m_suggestionsFailed = false;
+    } catch (const data::DatabaseError& error) {
+        // Suggestions are help, not work: the typing goes on. The first
+        // failure is told once; until a look-up works again, nothing is
+        // offered, and "Next" reports the failure if it lasts.
+        list.dismiss();
+        if (!std::exchange(m_suggestionsFailed, true))
+            msgBox(QStringLiteral("Error connecting to the database: ") + error.description(), MsgError,
+                   QStringLiteral("Database Error"));
+        return;
+    }
+    m_matches = matches;
+    // Each with his contact and the day of his last visit, or "never"; a
+    // screen reader hears the column's meaning too.
+    QList<QStringList> rows;
+    QStringList spoken;
+    for (const data::CustomerMatch& match : matches) {
+        const QString visit =
+            match.lastVisit.isValid() ? match.lastVisit.toString(Qt::ISODate) : QStringLiteral("never");
+        rows.append({match.name, match.contact, visit});
+        spoken.append(
+            QStringLiteral("%1, %2, last visit %3")
+                .arg(match.name, match.contact.isEmpty() ? QStringLiteral("no contact") : match.contact, visit));
+    }
+    list.setRows(rows, spoken);
+}
+
+// The desk chose a customer: his name, contact and age fill the boxes, and
+// the booking will be his.
+void Form11::chooseCustomer(int row)
+{
+    if (row < 0 || row >= m_matches.size())
+        return;
+    const data::CustomerMatch match = m_matches.at(row);
+    m_filling = true;
+    textBox("Text1").setText(match.name);
+    textBox("Text3").setText(match.contact);
+    if (match.age)
+        textBox("Text2").setText(QString::number(*match.age));
+    m_filling = false;
+    m_chosenCustomer = match.id;
+}
+
 void Form11::proposeSlot(const QDate& day, int start, std::optional<qint64> barberId)
 {
     m_slot = Slot{day, start, barberId};
@@ -199,6 +278,9 @@ void Form11::proposeSlot(const QDate& day, int start, std::optional<qint64> barb
 // Fills the service list once per load, with no entry chosen.
 void Form11::Load()
 {
+    m_chosenCustomer.reset();
+    m_matches.clear();
+    m_suggestionsFailed = false;
     ComboBox& services = comboBox("Combo1");
     for (const data::Service& s : data::kServices)
         services.addItem(QString::fromLatin1(s.name));
@@ -313,6 +395,10 @@ bool Form11::holdsUnsavedTyping() const
 // Next: stores the booking, then opens the payment screen for its price.
 void Form11::Command1_Click()
 {
+    // Nothing more is offered for what is being stored.
+    suggestionList("List1").dismiss();
+    suggestionList("List2").dismiss();
+
     // Read every value first, exactly as typed.
     const QString name = textBox("Text1").text();
     const QString service = comboBox("Combo1").text();
@@ -343,7 +429,8 @@ void Form11::Command1_Click()
                                   .contact = contact,
                                   .day = dateChooser("DateChooser1").date(),
                                   .start = chosenStart(),
-                                  .barberId = chosenBarber()};
+                                  .barberId = chosenBarber(),
+                                  .customerId = m_chosenCustomer};
     const std::optional<data::BookOutcome> outcome = changeBook(
         [&](bool overbook) {
             appointment.overbook = overbook;
@@ -359,6 +446,7 @@ void Form11::Command1_Click()
     textBox("Text1").clear();
     textBox("Text2").clear();
     textBox("Text3").clear();
+    m_chosenCustomer.reset();
     // The next booking starts from now again.
     proposeNow();
 

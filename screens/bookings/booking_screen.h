@@ -2,7 +2,10 @@
 
 #include "runtime/screen.h"
 
+#include "data/customers.h"
+
 #include <QDate>
+#include <QList>
 
 #include <optional>
 
@@ -37,10 +40,18 @@ private:
     // while he is free for the chosen time and service; else proposes the
     // first who is.
     void proposeBarber();
+    void suggest(const char* listName, data::SuggestBy by, const QString& typed);
+    void chooseCustomer(int row);
     int chosenStart() const;
     std::optional<qint64> chosenBarber() const;
 
     bool m_proposing = false; // the proposal sets the controls: no re-proposal
+
+    // The customers last offered, and the one the desk chose from them.
+    QList<data::CustomerMatch> m_matches;
+    std::optional<qint64> m_chosenCustomer;
+    bool m_filling = false;           // a choice fills the boxes: it stays chosen
+    bool m_suggestionsFailed = false; // the failure was told once
 
     // The slot chosen on the day sheet, until the screen opens with it.
     struct Slot {

@@ -273,10 +273,12 @@ private slots:
         const QList<TakingsLine> lines = takingsLines(day);
         QCOMPARE(lines.size(), 6);
         QCOMPARE(lines.at(0).paymentId, std::optional(cashSpa));
-        QCOMPARE(lines.at(0).cells.mid(3, 3),
+        // These payments name no booking: no customer beside the card's name.
+        QCOMPARE(lines.at(0).cells.mid(1, 2), (QStringList{QStringLiteral("Cash Spa"), QString()}));
+        QCOMPARE(lines.at(0).cells.mid(4, 3),
                  (QStringList{QStringLiteral("200"), QStringLiteral("10.00"), QStringLiteral("Cash")}));
         QCOMPARE(lines.at(4).paymentId, std::nullopt);
-        QCOMPARE(lines.at(4).cells.mid(2, 4),
+        QCOMPARE(lines.at(4).cells.mid(3, 4),
                  (QStringList{QStringLiteral("Refund: spa cut short"), QStringLiteral("-20.01"), QString(),
                               QStringLiteral("Cash")}));
         const QString text = takingsText(day, QStringLiteral("Salon"), QDateTime::currentDateTime());
@@ -288,9 +290,11 @@ private slots:
         QCOMPARE(csv.size(), 7);
         QCOMPARE(csv.at(0).mid(8),
                  (QStringList{QStringLiteral("Method"), QStringLiteral("Tip"), QStringLiteral("Cash received"),
-                              QStringLiteral("Change"), QStringLiteral("Refund of"), QStringLiteral("Reason")}));
+                              QStringLiteral("Change"), QStringLiteral("Refund of"), QStringLiteral("Reason"),
+                              QStringLiteral("Customer record")}));
         QCOMPARE(csv.at(5).at(4), QStringLiteral("-20.01"));
-        QCOMPARE(csv.at(5).mid(12), (QStringList{QString::number(cashSpa), QStringLiteral("spa cut short")}));
+        QCOMPARE(csv.at(5).mid(12),
+                 (QStringList{QString::number(cashSpa), QStringLiteral("spa cut short"), QString()}));
 
         // Closed with 150.00 of float and the till 1 short.
         at(19, 0);
@@ -309,7 +313,7 @@ private slots:
         QCOMPARE(takingsOf(kDay).payments, 4);
         const QList<TakingsLine> next = takingsLines(takingsOf(kDay.addDays(1)));
         QCOMPARE(next.size(), 1);
-        QCOMPARE(next.at(0).cells.at(2), QStringLiteral("Haircut (made after the close of its day)"));
+        QCOMPARE(next.at(0).cells.at(3), QStringLiteral("Haircut (made after the close of its day)"));
         const std::optional<ZReport> z = zReport(1);
         QVERIFY(z);
         QCOMPARE(expectedByMethod(z->figures, z->close.floatMinor).last(),
@@ -377,6 +381,12 @@ private slots:
         QCOMPARE(day.paymentList.at(0).deskUser, std::optional<QString>(QStringLiteral("anna")));
         QCOMPARE(day.paymentList.at(1).deskUser, std::optional<QString>(QStringLiteral("ben")));
         QCOMPARE(day.paymentList.at(1).card, QStringLiteral("************0004"));
+        // Beside the name on the card, the customer whose booking it pays.
+        QCOMPARE(day.paymentList.at(0).customer, QStringLiteral("T. Card"));
+        QCOMPARE(day.paymentList.at(0).customerRecord, QStringLiteral("Tom"));
+        QCOMPARE(day.paymentList.at(1).customerRecord, QStringLiteral("Raj"));
+        QCOMPARE(takingsLines(day).at(1).cells.mid(1, 2),
+                 (QStringList{QStringLiteral("R. Card"), QStringLiteral("Raj")}));
         QCOMPARE(line(day, QStringLiteral("Haircut")).payments, 1);
         QCOMPARE(line(day, QStringLiteral("Combo(Haircut+spa+shave)")).amount, 380);
         QCOMPARE(line(day, QStringLiteral("Shaving")).payments, 0);
@@ -499,7 +509,7 @@ private slots:
                               QStringLiteral("Service"), QStringLiteral("Amount"), QStringLiteral("Card"),
                               QStringLiteral("Desk user"), QStringLiteral("Counted")}));
         const QStringList& first = rows.at(1);
-        QCOMPARE(first.size(), 14);
+        QCOMPARE(first.size(), 15);
         QCOMPARE(first.mid(8, 2), (QStringList{QStringLiteral("Card"), QStringLiteral("0.00")}));
         QCOMPARE(first.at(0), QDate::currentDate().toString(Qt::ISODate));
         QCOMPARE(first.at(2), expected);

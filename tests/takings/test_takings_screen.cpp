@@ -255,15 +255,19 @@ private slots:
         QCOMPARE(find<Label>(takings, "Label11").text(), QString());
         const QList<QStringList> payments = rowsOf(find<Table>(takings, "Table1"));
         QCOMPARE(payments.size(), 3);
-        // Each payment with its method and tip (none on the card road).
+        // Each payment: the name on the card and beside it the customer whose
+        // booking it pays, with its method and tip (none on the card road).
+        QCOMPARE(find<Table>(takings, "Table1").horizontalHeaderItem(2)->text(), QStringLiteral("Customer"));
         QCOMPARE(payments.at(0).mid(1),
-                 (QStringList{QStringLiteral("T O'Neil"), QStringLiteral("Haircut"), QStringLiteral("100"), QString(),
-                              QStringLiteral("Card"), QStringLiteral("************1111"), QStringLiteral("anna")}));
-        QCOMPARE(payments.at(1).at(1), QStringLiteral("Zoë Ål"));
-        QCOMPARE(payments.at(1).at(7), QStringLiteral("anna"));
+                 (QStringList{QStringLiteral("T O'Neil"), QStringLiteral("Tom, \"Ace\" O'Neil"),
+                              QStringLiteral("Haircut"), QStringLiteral("100"), QString(), QStringLiteral("Card"),
+                              QStringLiteral("************1111"), QStringLiteral("anna")}));
+        QCOMPARE(payments.at(1).mid(1, 2),
+                 (QStringList{QStringLiteral("Zoë Ål"), QStringLiteral("=HYPERLINK(\"x\")")}));
+        QCOMPARE(payments.at(1).at(8), QStringLiteral("anna"));
         QCOMPARE(payments.at(2).mid(2),
-                 (QStringList{QStringLiteral("Shaving"), QStringLiteral("80"), QString(), QStringLiteral("Card"),
-                              QStringLiteral("***********0005"), QStringLiteral("ben")}));
+                 (QStringList{QStringLiteral("Raj"), QStringLiteral("Shaving"), QStringLiteral("80"), QString(),
+                              QStringLiteral("Card"), QStringLiteral("***********0005"), QStringLiteral("ben")}));
         QCOMPARE(
             rowsOf(find<Table>(takings, "Table3")).last(),
             (QStringList{QStringLiteral("Day"), QStringLiteral("3"), QStringLiteral("560.00"), QStringLiteral("0.00"),
@@ -285,6 +289,10 @@ private slots:
                  (QStringList{QStringLiteral("Zoë Ål"), QStringLiteral("Combo(Haircut+spa+shave)"),
                               QStringLiteral("380"), QStringLiteral("************0004"), QStringLiteral("anna")}));
         QCOMPARE(records.at(3).at(6), QStringLiteral("ben"));
+        // The booking's customer last, a formula in it written as text.
+        QCOMPARE(records.at(0).last(), QStringLiteral("Customer record"));
+        QCOMPARE(records.at(2).last(), QStringLiteral("'=HYPERLINK(\"x\")"));
+        QCOMPARE(records.at(3).last(), QStringLiteral("Raj"));
 
         // Save as PDF and print: both read back with the day's totals.
         const QString pdfPath = outPath(QStringLiteral("day.pdf"));
@@ -299,8 +307,8 @@ private slots:
             for (const QString& expected :
                  {QStringLiteral("Belmarro Salon"), QStringLiteral("Payments: 3"), QStringLiteral("Takings: 560"),
                   QStringLiteral("Bookings made: 4"), QStringLiteral("Bookings without a payment: 1"),
-                  QStringLiteral("T O'Neil"), QStringLiteral("Zoë Ål"), QStringLiteral("Page 1 of 1"),
-                  QDate::currentDate().toString(Qt::ISODate)})
+                  QStringLiteral("T O'Neil"), QStringLiteral("Zoë Ål"), QStringLiteral("Raj"),
+                  QStringLiteral("Page 1 of 1"), QDate::currentDate().toString(Qt::ISODate)})
                 QVERIFY2(text.contains(expected), qPrintable(path + u'\n' + expected + u'\n' + text));
         }
 
@@ -352,8 +360,11 @@ private slots:
         EXPECT_BOX(app->recorder, QStringLiteral("Refund Made"));
         QVERIFY(!refund.isLoaded());
         QCOMPARE(list.rowCount(), 2);
-        QCOMPARE(list.text(1, 3), QStringLiteral("-5.00"));
-        QVERIFY2(list.text(1, 2).contains(QStringLiteral("Nicked his ear")), qPrintable(list.text(1, 2)));
+        QCOMPARE(list.text(1, 4), QStringLiteral("-5.00"));
+        QVERIFY2(list.text(1, 3).contains(QStringLiteral("Nicked his ear")), qPrintable(list.text(1, 3)));
+        // The refund names the customer of the payment it refunds.
+        QCOMPARE(list.text(0, 2), QStringLiteral("Raj"));
+        QCOMPARE(list.text(1, 2), QStringLiteral("Raj"));
 
         // A refund line is no payment to refund.
         list.selectRow(1);
