@@ -6,6 +6,7 @@
 // previous release (version 7 to 8).
 
 #include "bench/bench_common.h"
+#include "bench/sqlite_raw.h"
 
 #include "data/connection.h"
 #include "data/customers.h"
@@ -32,72 +33,8 @@ namespace {
 constexpr long kCustomers = 100000;
 constexpr long kBookings = 1000000;
 
-void check(int rc, sqlite3* handle, const char* what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        throw std::runtime_error(std::string(what) + ": " + (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc)));
-}
-
-class RawDb {
-public:
-    explicit RawDb(const std::string& path)
-    {
-        check(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), m_db, "open");
-        sqlite3_busy_timeout(m_db, 10000);
-        exec("PRAGMA synchronous=FULL");
-    }
-    ~RawDb() { sqlite3_close(m_db); }
-    RawDb(const RawDb&) = delete;
-    RawDb& operator=(const RawDb&) = delete;
-    void exec(const std::string& sql)
-    {
-        check(sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr), m_db, sql.c_str());
-    }
-    sqlite3* handle() const { return m_db; }
-
-private:
-    sqlite3* m_db = nullptr;
-};
-
-class Stmt {
-public:
-    Stmt(RawDb& db, const std::string& sql)
-        : m_db(db.handle())
-    {
-        check(sqlite3_prepare_v2(m_db, sql.c_str(), -1, &m_stmt, nullptr), m_db, sql.c_str());
-    }
-    ~Stmt() { sqlite3_finalize(m_stmt); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-    Stmt& text(int index, const std::string& value)
-    {
-        check(sqlite3_bind_text(m_stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT), m_db,
-              "bind");
-        return *this;
-    }
-    Stmt& integer(int index, sqlite3_int64 value)
-    {
-        check(sqlite3_bind_int64(m_stmt, index, value), m_db, "bind");
-        return *this;
-    }
-    Stmt& null(int index)
-    {
-        check(sqlite3_bind_null(m_stmt, index), m_db, "bind");
-        return *this;
-    }
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        check(rc, m_db, "step");
-        return rc == SQLITE_ROW;
-    }
-    void reset() { sqlite3_reset(m_stmt); }
-    sqlite3_stmt* get() const { return m_stmt; }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
+using bench::sqlite::RawDb;
+using bench::sqlite::Stmt;
 
 // The statement data/customers.cpp sends to SQLite for a typed beginning
 // (suggestionsSql), for `column`: a range scan of the key's prefix index,
