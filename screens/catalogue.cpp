@@ -123,14 +123,17 @@ void paidBooking(Screen& refund)
     type(refund, "Text2", QStringLiteral("customer unhappy with the fade"));
 }
 
-// A stored booking, found.
+// Two customers called James Whitfield, told apart by their telephone: the
+// desk picked the first, whose booking shows.
 void bookingFound(Screen& search)
 {
     data::addBooking(QStringLiteral("James Whitfield"), QStringLiteral("Hair Spa"), 34,
                      QStringLiteral("+44 7700 900123"));
+    data::addBooking(QStringLiteral("James Whitfield"), QStringLiteral("Haircut"), 19, QStringLiteral("07700 111222"));
     search.Show();
     type(search, "Text1", QStringLiteral("James Whitfield"));
     search.button("Command1").click();
+    search.comboBox("Combo1").setCurrentIndex(0);
 }
 
 void cancelTyped(Screen& cancel)

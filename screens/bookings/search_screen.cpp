@@ -189,8 +189,8 @@ void Form9::Command1_Click()
     label("Label22").setText(QStringLiteral("%1 customers are called %2: pick one by contact.")
                                  .arg(m_namesakes.size())
                                  .arg(m_namesakes.constFirst().name));
+    // Tab from the name reaches the contacts next.
     showNamesakes(true);
-    contacts.setFocus(Qt::OtherFocusReason);
 }
 
 // A contact picked: the card shows that customer's booking.
