@@ -2,7 +2,10 @@
 // (1920x1080 by default): a regular with 200 visits (done and paid, the
 // latest first) in a database that holds --others=N other customers (50,000
 // by default) with five bookings each. Show() to the first painted frame, the
-// first time in the process (cold), then again after Unload (warm, median).
+// first time in the process (cold: its data read from the file for the first
+// time, its controls, fonts and table made for the first time), after the
+// home screen was shown as at the desk; then again after Unload (warm,
+// median).
 
 #include "bench/bench_common.h"
 #include "bench/first_paint.h"
@@ -13,6 +16,7 @@
 #include "runtime/message_box.h"
 #include "runtime/runtime.h"
 #include "screens/customers/customer_screen.h"
+#include "screens/shell/home_screen.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -166,11 +170,23 @@ int main(int argc, char* argv[])
     const qint64 barber = data::addBarber(QStringLiteral("Ali")).id; // makes the database
     std::fprintf(stderr, "storing %ld customers with %d bookings each...\n", others, kBookingsEach);
     storeOthers(file, others, barber);
-    const qint64 regular = storeRegular(barber);
+    // His barber is one of his own, so that the others' bookings never clash with his.
+    const qint64 regular = storeRegular(data::addBarber(QStringLiteral("Ben")).id);
 
     QEventLoop loop;
     bench::FirstPaintWatcher watcher([](const QWidget& w) { return w.objectName() == u"Form20"; },
                                      [&loop] { loop.exit(0); });
+    // The desk reaches the customer screen from another screen, so the
+    // process has shown a window before: the home screen, as at the desk.
+    // (The first window of a process pays for the platform's and the fonts'
+    // set-up too: that figure is the start-up's, in bench_startup.)
+    QString target = QStringLiteral("Form2");
+    bench::FirstPaintWatcher homeWatcher([&target](const QWidget& w) { return w.objectName() == target; },
+                                         [&loop] { loop.exit(0); });
+    const double firstWindow = showToFirstFrame(form<Form2>(), homeWatcher, loop);
+    unload(form<Form2>());
+    target.clear();
+
     Form20& screen = form<Form20>();
     screen.setCustomer(regular);
     const double cold = showToFirstFrame(screen, watcher, loop);
@@ -186,6 +202,8 @@ int main(int argc, char* argv[])
         std::to_string(width) + "x" + std::to_string(height) + ", " + bench::fmtCount(others) + " other customers";
     bench::row("customer screen, 200 visits, show to first frame, cold", size, bench::fmtMs(cold), "-", "-", "< 100 ms",
                cold < 100 ? "yes" : "NO");
+    bench::row("(before it: the process's first window, the home screen, cold)", size, bench::fmtMs(firstWindow), "-",
+               "-", "-", "-");
     bench::row("customer screen, 200 visits, show to first frame, warm", size, bench::fmtMs(bench::median(warm)), "-",
                "-", "-", "-");
     setMessageBoxSeam(nullptr);

@@ -1,5 +1,7 @@
 #include "runtime/text_area.h"
 
+#include <QFocusEvent>
+
 namespace salon {
 
 TextArea::TextArea(QWidget* parent)
@@ -7,6 +9,13 @@ TextArea::TextArea(QWidget* parent)
 {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+}
+
+void TextArea::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        moveCursor(QTextCursor::End);
 }
 
 } // namespace salon

@@ -6,7 +6,8 @@
 #include <QString>
 
 // A box of several lines of plain text (notes). Tab and Shift+Tab move to
-// the next or previous control, as from a text box; Enter starts a new line.
+// the next or previous control, as from a text box, and reaching it so puts
+// the cursor after the text, where a note is added; Enter starts a new line.
 namespace salon {
 
 class TextArea : public QPlainTextEdit {
@@ -15,6 +16,9 @@ public:
     explicit TextArea(QWidget* parent);
     QString text() const { return toPlainText(); }
     void setText(const QString& text) { setPlainText(text); }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
 };
 
 struct TextAreaRow {

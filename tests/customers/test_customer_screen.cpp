@@ -180,6 +180,7 @@ private slots:
     void savesTheRecordOrSaysWhyNot_data();
     void savesTheRecordOrSaysWhyNot();
     void leavingAsksAboutUnsavedEdits();
+    void tabIntoNotesTypesAfterThem();
     void onlyTheOwnerForgets();
     void findBookingPicksNamesakesByContact();
     void daySheetOpensTheBookingsCustomer();
@@ -374,6 +375,29 @@ void CustomerScreenTest::leavingAsksAboutUnsavedEdits()
         QCOMPARE(data::customer(history.sam)->notes, yes ? QStringLiteral("fade") : QString());
         form<Form9>().Unload();
     }
+}
+
+// The keyboard reaches the notes with the cursor after them, so that what is
+// typed adds to them; Tab leaves them, as from any box.
+void CustomerScreenTest::tabIntoNotesTypesAfterThem()
+{
+    AppFixture app;
+    const Salon salon;
+    const SamsHistory history(salon);
+    const data::Customer stored = *data::customer(history.sam);
+    data::editCustomer(history.sam, stored.revision, {stored.name, stored.contact, stored.age, QStringLiteral("No 2")});
+    Form20& record = openRecord(history.sam);
+    QWidget* window = record.window();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    find<TextBox>(record, "Text3").setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &notes(record));
+    QTest::keyClicks(&notes(record), QStringLiteral(", fade"));
+    QCOMPARE(notes(record).text(), QStringLiteral("No 2, fade"));
+    QTest::keyClick(&notes(record), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &find<CommandButton>(record, "Command1"));
+    QCOMPARE(notes(record).text(), QStringLiteral("No 2, fade"));
 }
 
 // "Forget" is the owner's: a desk account is refused; the owner is asked
