@@ -31,6 +31,7 @@ constexpr Rule kRules[] = {
     {Action::OverrideClash, true, "override a clash in the book"},
     {Action::Refund, true, "give a refund"},
     {Action::CloseDay, true, "close the day"},
+    {Action::ForgetCustomer, true, "forget a customer"},
 };
 
 const Rule& ruleOf(Action action)

@@ -36,6 +36,7 @@ enum class Action {
     OverrideClash,
     Refund,
     CloseDay,
+    ForgetCustomer,
 };
 
 // Every action, in the order of the table.

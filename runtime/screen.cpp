@@ -123,6 +123,16 @@ TextBox* Form::textBox(const TextBoxRow& row)
     return box;
 }
 
+TextArea* Form::textArea(const TextAreaRow& row)
+{
+    auto* area = new TextArea(m_container);
+    if (row.font.family)
+        area->setFont(toQFont(row.font));
+    area->setAccessibleName(row.accessibleName);
+    place(area, row.name, row.at, row.tabIndex);
+    return area;
+}
+
 ComboBox* Form::comboBox(const ComboBoxRow& row)
 {
     auto* combo = new ComboBox(m_container);

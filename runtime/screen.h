@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/controls.h"
+#include "runtime/text_area.h"
 
 #include <QPointer>
 #include <QString>
@@ -47,6 +48,7 @@ public:
 
     Label* label(const LabelRow& row);
     TextBox* textBox(const TextBoxRow& row);
+    TextArea* textArea(const TextAreaRow& row);
     ComboBox* comboBox(const ComboBoxRow& row);
     CommandButton* button(const ButtonRow& row);
     Image* image(const ImageRow& row);
@@ -113,6 +115,7 @@ public:
         return *found;
     }
     TextBox& textBox(const char* name) const { return control<TextBox>(name); }
+    TextArea& textArea(const char* name) const { return control<TextArea>(name); }
     Label& label(const char* name) const { return control<Label>(name); }
     ComboBox& comboBox(const char* name) const { return control<ComboBox>(name); }
     CommandButton& button(const char* name) const { return control<CommandButton>(name); }

@@ -2,6 +2,7 @@
 
 #include "data/accounts.h"
 #include "data/book.h"
+#include "data/customers.h"
 #include "data/salon_db.h"
 #include "data/till.h"
 #include "screens/accounts/accounts_screen.h"
@@ -17,6 +18,7 @@
 #include "screens/bookings/refund_screen.h"
 #include "screens/bookings/search_screen.h"
 #include "screens/common/desk_session.h"
+#include "screens/customers/customer_screen.h"
 #include "screens/info/about_page.h"
 #include "screens/info/contact_page.h"
 #include "screens/info/service_page.h"
@@ -121,14 +123,17 @@ void paidBooking(Screen& refund)
     type(refund, "Text2", QStringLiteral("customer unhappy with the fade"));
 }
 
-// A stored booking, found.
+// Two customers called James Whitfield, told apart by their telephone: the
+// desk picked the first, whose booking shows.
 void bookingFound(Screen& search)
 {
     data::addBooking(QStringLiteral("James Whitfield"), QStringLiteral("Hair Spa"), 34,
                      QStringLiteral("+44 7700 900123"));
+    data::addBooking(QStringLiteral("James Whitfield"), QStringLiteral("Haircut"), 19, QStringLiteral("07700 111222"));
     search.Show();
     type(search, "Text1", QStringLiteral("James Whitfield"));
     search.button("Command1").click();
+    search.comboBox("Combo1").setCurrentIndex(0);
 }
 
 void cancelTyped(Screen& cancel)
@@ -297,6 +302,60 @@ void busyDay(Screen& sheet)
     }
 }
 
+// A regular: five visits over two months, three of them paid, one no-show, and
+// his next haircut booked; the barber's notes kept on his record.
+void regularCustomer(Screen& record)
+{
+    const QDate today = QDate::currentDate();
+    const qint64 ali = data::addBarber(QStringLiteral("Ali")).id;
+    const qint64 ben = data::addBarber(QStringLiteral("Ben")).id;
+    struct Visit {
+        int daysAgo; // negative: still to come
+        const char* service;
+        int start;
+        qint64 barber;
+        data::Status status;
+        const char* amount; // empty: not paid
+    };
+    const Visit visits[] = {
+        {63, "Haircut", 10 * 60, ali, data::Status::Done, "100"},
+        {42, "Combo(Haircut+spa+shave)", 11 * 60, ben, data::Status::Done, "380"},
+        {28, "Shaving", 16 * 60, ali, data::Status::NoShow, ""},
+        {14, "Hair Spa", 12 * 60 + 30, ali, data::Status::Done, "200"},
+        {-7, "Haircut", 10 * 60 + 30, ali, data::Status::Booked, ""},
+    };
+    // Booked as if long before, so that none of them is in the past.
+    data::setBookClock([today] { return QDateTime(today.addDays(-90), QTime(8, 0)); });
+    QList<qint64> booked;
+    for (const Visit& visit : visits)
+        booked << data::book({.name = QStringLiteral("James Whitfield"),
+                              .service = QString::fromLatin1(visit.service),
+                              .age = 34,
+                              .contact = QStringLiteral("+44 7700 900123"),
+                              .day = today.addDays(-visit.daysAgo),
+                              .start = visit.start,
+                              .barberId = visit.barber},
+                             std::nullopt)
+                      .id;
+    data::setBookClock({});
+    for (qsizetype i = 0; i < booked.size(); ++i) {
+        const Visit& visit = visits[i];
+        if (visit.status != data::Status::Booked)
+            data::setStatus(booked.at(i), visit.status, std::nullopt);
+        if (*visit.amount)
+            data::addPayment(QStringLiteral("J WHITFIELD"), QString::fromLatin1(visit.amount),
+                             QStringLiteral("4929 1234 5678 9012"),
+                             {booked.at(i), QString::fromLatin1(visit.service), std::nullopt});
+    }
+    const qint64 james = *data::customerOfBooking(booked.constFirst());
+    const data::Customer stored = *data::customer(james);
+    data::editCustomer(james, stored.revision,
+                       {stored.name, stored.contact, stored.age,
+                        QStringLiteral("Number 2 on the sides, scissors on top.\nNo hot towel: sensitive skin.")});
+    static_cast<Form20&>(record).setCustomer(james);
+    record.Show();
+}
+
 // The owner, a desk account that has signed in, and one disabled.
 void makeThreeAccounts()
 {
@@ -353,6 +412,7 @@ const std::vector<Entry>& screens()
         {"Form12", "payment", "Payment screen", Maximised, instanceOf<Form12>, paymentTyped},
         {"Form9", "search", "Booking search screen", Maximised, instanceOf<Form9>, bookingFound},
         {"Form10", "cancel", "Booking cancellation screen", Maximised, instanceOf<Form10>, cancelTyped},
+        {"Form20", "customer", "Customer screen", Maximised, instanceOf<Form20>, regularCustomer},
         {"Form6", "service", "Service page", InformationPage, instanceOf<Form6>},
         {"Form7", "about", "About page", InformationPage, instanceOf<Form7>},
         {"Form8", "contact", "Contact page", InformationPage, instanceOf<Form8>},

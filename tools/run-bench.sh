@@ -29,7 +29,7 @@ rows="$build/bench-rows.txt"
 
 echo "building the benchmarks in $build (Release)..." >&2
 cmake -S . -B "$build" -DBELMARRO_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release -DBELMARRO_BUILD_TESTS=OFF >/dev/null
-targets=(bench_tables bench_backup bench_takings bench_money bench_book bench_customers bench_import bench_bare_window bench_startup bench_screens bench_processes)
+targets=(bench_tables bench_backup bench_takings bench_money bench_book bench_customers bench_import bench_bare_window bench_startup bench_screens bench_processes bench_customer_screen)
 if pkg-config --exists libpq; then
     targets+=(bench_postgres)
 fi
@@ -79,6 +79,7 @@ for ((round = 1; round <= rounds; round++)); do
     run "$bin/bench_processes" --bin="$bin"
     run "$bin/bench_screens" --screen=1920x1080
     run "$bin/bench_screens" --screen=3840x2160
+    run "$bin/bench_customer_screen" --screen=1920x1080
     if $pg_ready; then
         run "$bin/bench_postgres" --sizes="$sizes" --benchmark_color=false
     fi

@@ -12,6 +12,7 @@
 #include "screens/common/desk_session.h"
 #include "screens/common/owner_only.h"
 #include "screens/common/with_database.h"
+#include "screens/customers/customer_screen.h"
 #include "screens/shell/home_screen.h"
 
 #include <QAction>
@@ -583,7 +584,7 @@ void Form16::showHint()
                               "then a booking has no barber.");
     } else {
         hint = QStringLiteral("Arrow keys choose a slot. Enter books a free slot or lists what can be done with a "
-                              "booking: A arrived, D done, N no-show, C cancel, M move, R refund.");
+                              "booking: A arrived, D done, N no-show, C cancel, M move, R refund, U its customer.");
     }
     label("Label2").setText(hint);
 }
@@ -620,6 +621,9 @@ bool Form16::key(QKeyEvent* event)
     case Qt::Key_R:
         refundChosen();
         return true;
+    case Qt::Key_U:
+        customerOfChosen();
+        return true;
     default:
         return false;
     }
@@ -654,12 +658,17 @@ void Form16::act()
     offer("&Move", "Command9");
     // A paid booking's payment may be refunded, by the owner.
     QAction* refund = chosen->paid ? menu.addAction(QStringLiteral("&Refund")) : nullptr;
+    QAction* customer = menu.addAction(QStringLiteral("C&ustomer"));
     const QRect cell = grid.visualRect(grid.currentIndex());
     QAction* picked = menu.exec(grid.viewport()->mapToGlobal(cell.bottomLeft()));
     if (!picked)
         return;
     if (picked == refund) {
         refundChosen();
+        return;
+    }
+    if (picked == customer) {
+        customerOfChosen();
         return;
     }
     button(picked->data().toString().toLatin1().constData()).click();
@@ -679,6 +688,30 @@ void Form16::refundChosen()
         return;
     form<Form18>().setPayment(*payment);
     showWithoutClosing<Form18>();
+}
+
+// Opens the record of the chosen booking's customer over the sheet; its Back
+// comes back here. A booking with no name belongs to no customer.
+void Form16::customerOfChosen()
+{
+    if (m_moving)
+        return;
+    const std::optional<data::BookingDetails> chosen = chosenBooking();
+    if (!chosen)
+        return;
+    std::optional<qint64> customer;
+    if (!withDatabase([&] { customer = data::customerOfBooking(chosen->id); }))
+        return;
+    if (!customer) {
+        msgBox(QStringLiteral("This booking has no name, so it belongs to no customer."), MsgInformation,
+               QStringLiteral("Customer"));
+        return;
+    }
+    form<Form20>().setCustomer(*customer, [this] {
+        if (isLoaded())
+            reload();
+    });
+    showWithoutClosing<Form20>();
 }
 
 // Opens the booking screen for the chosen slot: its day, its start and the

@@ -56,6 +56,7 @@ private:
     void cancelChosen();
     void startMove();
     void refundChosen();
+    void customerOfChosen();
     void moveHere();
     void stopMove();
     bool key(QKeyEvent* event);

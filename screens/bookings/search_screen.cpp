@@ -1,12 +1,15 @@
 #include "screens/bookings/search_screen.h"
 
 #include "data/book.h"
+#include "data/customers.h"
 #include "data/error.h"
 #include "data/salon_db.h"
 #include "runtime/message_box.h"
+#include "screens/customers/customer_screen.h"
 #include "screens/shell/home_screen.h"
 
 #include <QLocale>
+#include <QSignalBlocker>
 
 namespace salon {
 
@@ -39,14 +42,39 @@ void Form9::build(Form& f)
                                       .at = {9840, 4080, 8415, 495},
                                       .font = {"Calibri", 24, Bold, true},
                                       .backColor = 0x00FF8080,
-                                      .tabIndex = 3});
+                                      .tabIndex = 4});
+    // Where several customers share the name: how many, and their contacts
+    // to pick one by.
+    f.label({.name = "Label22",
+             .at = {10320, 2280, 8295, 615},
+             .font = {"Calibri", 15.75, Bold, true},
+             .transparent = true});
+    f.label({.name = "Label24",
+             .caption = QStringLiteral("Contact"),
+             .at = {10800, 3000, 2415, 495},
+             .font = {"Calibri Light", 24, Light, true},
+             .transparent = true});
+    ComboBox* contacts = f.comboBox({.name = "Combo1",
+                                     .at = {14400, 3000, 3735, 600},
+                                     .font = {"Calibri", 18, Regular, true},
+                                     .tabIndex = 3,
+                                     .accessibleName = QStringLiteral("Contact")});
     Label* home = f.label({.name = "Label5",
                            .caption = QStringLiteral("                Back To Home"),
                            .at = {10320, 4800, 8295, 495},
                            .font = {"Lucida Fax", 21.75, Semibold, true},
                            .foreColor = SysColor::WindowText,
                            .backColor = 0x00FF8080,
-                           .tabIndex = 4});
+                           .tabIndex = 5});
+    // The record of the customer whose booking the card shows.
+    Label* record = f.label({.name = "Label23",
+                             .caption = QStringLiteral("Customer's record"),
+                             .at = {11280, 5880, 6495, 495},
+                             .font = {"Lucida Fax", 18, Semibold, true},
+                             .foreColor = SysColor::WindowText,
+                             .backColor = 0x00FF8080,
+                             .tabIndex = 6,
+                             .alignment = Qt::AlignCenter});
     f.shape({.name = "Shape2",
              .at = {9480, 240, 9735, 5535},
              .kind = ShapeKind::RoundedRectangle,
@@ -54,46 +82,46 @@ void Form9::build(Form& f)
 
     // The booking card: captions, and the value labels a search fills in.
     Form card =
-        f.frame({.name = "Frame1", .at = {11280, 6480, 6495, 5295}, .backColor = SysColor::ButtonFace, .tabIndex = 5});
+        f.frame({.name = "Frame1", .at = {11280, 6480, 6495, 5295}, .backColor = SysColor::ButtonFace, .tabIndex = 7});
     const FontSpec caption{"Lucida Sans", 9.75, Semibold};
     const FontSpec value{"MS Sans Serif", 9.75};
     const auto valueLabel = [&](const char* name, Twips at, int tabIndex) {
         card.label({.name = name, .at = at, .font = value, .transparent = true, .tabIndex = tabIndex});
     };
     // The values lie in front of the captions, whose opaque boxes reach under them.
-    valueLabel("Label13", {2160, 1440, 1575, 255}, 11); // Name
-    valueLabel("Label14", {1920, 2280, 1695, 255}, 12); // Style
-    valueLabel("Label15", {1920, 3000, 1575, 255}, 13); // the day
-    valueLabel("Label16", {2040, 3720, 1575, 255}, 14); // the barber
-    valueLabel("Label17", {5280, 1440, 1455, 255}, 15); // Age
-    valueLabel("Label18", {4920, 2280, 1575, 255}, 16); // Contact, beside "Amount"
-    valueLabel("Label19", {4920, 3000, 1575, 255}, 17); // the time
-    valueLabel("Label20", {5160, 3720, 1335, 255}, 18); // the status
+    valueLabel("Label13", {2160, 1440, 1575, 255}, 13); // Name
+    valueLabel("Label14", {1920, 2280, 1695, 255}, 14); // Style
+    valueLabel("Label15", {1920, 3000, 1575, 255}, 15); // the day
+    valueLabel("Label16", {2040, 3720, 1575, 255}, 16); // the barber
+    valueLabel("Label17", {5280, 1440, 1455, 255}, 17); // Age
+    valueLabel("Label18", {4920, 2280, 1575, 255}, 18); // Contact, beside "Amount"
+    valueLabel("Label19", {4920, 3000, 1575, 255}, 19); // the time
+    valueLabel("Label20", {5160, 3720, 1335, 255}, 20); // the status
     card.label({.name = "Label21",
                 .caption = QStringLiteral("Belmarro"),
                 .at = {1920, 120, 3135, 615},
                 .font = {"Lucida Calligraphy", 18},
-                .tabIndex = 6});
+                .tabIndex = 8});
     card.label({.name = "Label4",
                 .caption = QStringLiteral("Customer Name :"),
                 .at = {360, 1440, 2055, 375},
                 .font = caption,
-                .tabIndex = 7});
+                .tabIndex = 9});
     card.label({.name = "Label7",
                 .caption = QStringLiteral("Age"),
                 .at = {3840, 1440, 1455, 375},
                 .font = caption,
-                .tabIndex = 8});
+                .tabIndex = 10});
     card.label({.name = "Label8",
                 .caption = QStringLiteral("Amount"),
                 .at = {3840, 2280, 1215, 255},
                 .font = caption,
-                .tabIndex = 9});
+                .tabIndex = 11});
     card.label({.name = "Label11",
                 .caption = QStringLiteral("Style"),
                 .at = {360, 2280, 975, 255},
                 .font = caption,
-                .tabIndex = 10});
+                .tabIndex = 12});
     // When and with whom, from the appointment book.
     card.label({.name = "Label2", .caption = QStringLiteral("Day"), .at = {360, 3000, 975, 255}, .font = caption});
     card.label({.name = "Label6", .caption = QStringLiteral("Time"), .at = {3840, 3000, 975, 255}, .font = caption});
@@ -105,36 +133,136 @@ void Form9::build(Form& f)
 
     onClick(search, [this] { Command1_Click(); });
     pressOnEnter({name}, search);
+    onChange(contacts, [this] { Combo1_Change(); });
     onClick(home, [this] { switchTo<Form2>(*this); });
+    onClick(record, [this] { Label23_Click(); });
+    showNamesakes(false);
+    record->hide();
 }
 
-// Search: shows the customer's next booking, else the latest, with its day,
-// time, barber and status (a booking stored before the book kept times has
-// none of them).
+// Search: the customers of the typed name. One: his next booking, else his
+// latest. Several: how many, and their contacts to pick one by. None: the
+// card keeps the last booking shown.
 void Form9::Command1_Click()
 {
     const QString name = textBox("Text1").text();
+    QList<data::CustomerMatch> found;
+    // A booking no customer record knows (written by other means than the
+    // desk's) is still found under its name.
+    std::optional<data::BookingDetails> unknown;
+    try {
+        found = data::customersNamed(name);
+        if (found.isEmpty())
+            unknown = data::nextOrLatestBooking(name);
+    } catch (const data::DatabaseError& error) {
+        msgBox(QStringLiteral("An error occurred: ") + error.description(), MsgPlain);
+        return;
+    }
+    if (found.isEmpty() && !unknown) {
+        msgBox(QStringLiteral("No data found for customer  ") + name, MsgPlain);
+        return; // the labels keep the last booking shown
+    }
+    if (unknown) {
+        m_namesakes.clear();
+        showNamesakes(false);
+        m_shownCustomer.reset();
+        label("Label23").hide();
+        showBooking(*unknown);
+        return;
+    }
+    if (found.size() == 1) {
+        m_namesakes.clear();
+        showNamesakes(false);
+        showBookingOf(found.constFirst().id, name);
+        return;
+    }
+    m_namesakes = found;
+    clearCard();
+    ComboBox& contacts = comboBox("Combo1");
+    {
+        const QSignalBlocker quiet(contacts);
+        contacts.clear();
+        for (const data::CustomerMatch& match : std::as_const(m_namesakes))
+            contacts.addItem(match.contact.isEmpty() ? QStringLiteral("no contact") : match.contact);
+        contacts.setCurrentIndex(-1);
+    }
+    label("Label22").setText(QStringLiteral("%1 customers are called %2: pick one by contact.")
+                                 .arg(m_namesakes.size())
+                                 .arg(m_namesakes.constFirst().name));
+    // Tab from the name reaches the contacts next.
+    showNamesakes(true);
+}
+
+// A contact picked: the card shows that customer's booking.
+void Form9::Combo1_Change()
+{
+    const int index = comboBox("Combo1").currentIndex();
+    if (index < 0 || index >= m_namesakes.size())
+        return;
+    showBookingOf(m_namesakes.at(index).id, m_namesakes.at(index).name);
+}
+
+// Customer's record: the customer screen over this one; its Back comes here.
+void Form9::Label23_Click()
+{
+    if (!m_shownCustomer)
+        return;
+    const qint64 customerId = *m_shownCustomer;
+    form<Form20>().setCustomer(customerId, [this, customerId] {
+        if (isLoaded() && m_shownCustomer == customerId)
+            showBookingOf(customerId, QString());
+    });
+    showWithoutClosing<Form20>();
+}
+
+void Form9::showNamesakes(bool shown)
+{
+    label("Label22").setVisible(shown);
+    label("Label24").setVisible(shown);
+    comboBox("Combo1").setVisible(shown);
+}
+
+void Form9::clearCard()
+{
+    for (const char* value : {"Label13", "Label14", "Label15", "Label16", "Label17", "Label18", "Label19", "Label20"})
+        label(value).clear();
+    m_shownCustomer.reset();
+    label("Label23").hide();
+}
+
+// Shows the customer's next booking, else the latest, with its day, time,
+// barber and status (a booking stored before the book kept times has none of
+// them).
+void Form9::showBookingOf(qint64 customerId, const QString& typed)
+{
     std::optional<data::BookingDetails> booking;
     try {
-        booking = data::nextOrLatestBooking(name);
+        booking = data::nextOrLatestBooking(customerId);
     } catch (const data::DatabaseError& error) {
         msgBox(QStringLiteral("An error occurred: ") + error.description(), MsgPlain);
         return;
     }
     if (!booking) {
-        msgBox(QStringLiteral("No data found for customer  ") + name, MsgPlain);
-        return; // the labels keep the last booking shown
+        msgBox(QStringLiteral("No data found for customer  ") + typed, MsgPlain);
+        return;
     }
-    label("Label13").setText(booking->name);
-    label("Label14").setText(booking->service);
+    m_shownCustomer = customerId;
+    label("Label23").show();
+    showBooking(*booking);
+}
+
+void Form9::showBooking(const data::BookingDetails& booking)
+{
+    label("Label13").setText(booking.name);
+    label("Label14").setText(booking.service);
     // An age the row holds no value for shows empty: the booking was still found.
-    label("Label17").setText(booking->age ? QString::number(*booking->age) : QString());
-    label("Label18").setText(booking->contact);
-    label("Label15").setText(booking->hasTime() ? QLocale::c().toString(booking->day, QStringLiteral("ddd d MMM yyyy"))
-                                                : QStringLiteral("no time kept"));
-    label("Label19").setText(booking->hasTime() ? data::rangeText(booking->time) : QString());
-    label("Label16").setText(booking->barberId ? booking->barber : QStringLiteral("no barber"));
-    label("Label20").setText(data::statusText(booking->status));
+    label("Label17").setText(booking.age ? QString::number(*booking.age) : QString());
+    label("Label18").setText(booking.contact);
+    label("Label15").setText(booking.hasTime() ? QLocale::c().toString(booking.day, QStringLiteral("ddd d MMM yyyy"))
+                                               : QStringLiteral("no time kept"));
+    label("Label19").setText(booking.hasTime() ? data::rangeText(booking.time) : QString());
+    label("Label16").setText(booking.barberId ? booking.barber : QStringLiteral("no barber"));
+    label("Label20").setText(data::statusText(booking.status));
 }
 
 } // namespace salon

@@ -7,6 +7,7 @@
 #include "data/audit.h"
 #include "data/book.h"
 #include "data/clock.h"
+#include "data/customers.h"
 #include "data/salon_db.h"
 #include "data/takings.h"
 #include "data/till.h"
@@ -24,6 +25,7 @@
 #include "screens/bookings/search_screen.h"
 #include "screens/common/desk_session.h"
 #include "screens/common/owner_only.h"
+#include "screens/customers/customer_screen.h"
 #include "screens/info/service_page.h"
 #include "screens/shell/desk_guard.h"
 #include "screens/shell/home_screen.h"
@@ -162,6 +164,23 @@ bool attempt(Action action, AppFixture& app, CancellingDialogs& dialogs)
         form<Form18>().Show();
         return form<Form18>().isLoaded();
     }
+    case Action::ForgetCustomer: {
+        // The record of a customer of the day, and "Forget" on it.
+        const qint64 booking =
+            data::addBooking(QStringLiteral("Fay"), QStringLiteral("Haircut"), 30, QStringLiteral("07700 900555"));
+        const qint64 customer = *data::customerOfBooking(booking);
+        form<Form20>().setCustomer(customer);
+        form<Form20>().Show();
+        // The owner is asked first and answers Yes; a desk account is refused
+        // before any question.
+        app.recorder.answer(true);
+        click(form<Form20>(), "Command2");
+        const bool asked = app.recorder.answers.isEmpty();
+        app.recorder.answers.clear();
+        if (asked)
+            app.recorder.take();
+        return data::customer(customer)->erased;
+    }
     case Action::OverrideClash:
     case Action::CloseDay:
         return requireOwner(action);
@@ -279,6 +298,7 @@ void RolesTest::roleRules_data()
     row("owner: clash", Action::OverrideClash, "owner", "");
     row("owner: refund", Action::Refund, "owner", "");
     row("owner: day close", Action::CloseDay, "owner", "");
+    row("owner forgets a customer", Action::ForgetCustomer, "owner", "");
 
     row("desk books", Action::Book, "desk", "");
     row("desk takes a payment", Action::TakePayment, "desk", "");
@@ -295,6 +315,7 @@ void RolesTest::roleRules_data()
     row("desk: clash", Action::OverrideClash, "desk", "Only the salon's owner can override a clash in the book.");
     row("desk: refund", Action::Refund, "desk", "Only the salon's owner can give a refund.");
     row("desk: day close", Action::CloseDay, "desk", "Only the salon's owner can close the day.");
+    row("desk: forget a customer", Action::ForgetCustomer, "desk", "Only the salon's owner can forget a customer.");
 
     row("no owner yet, desk books", Action::Book, "desk, no owner", "");
     row("no owner yet, desk cancels", Action::CancelBookings, "desk, no owner", "");

@@ -526,7 +526,7 @@ void MoneyScreensTest::sheetOffersRefundForPaidBookings()
     form<Form16>().showDay(kDay);
     form<Form16>().Show();
     Table& grid = find<Table>(form<Form16>(), "Table1");
-    QVERIFY(find<Label>(form<Form16>(), "Label2").text().endsWith(QStringLiteral("R refund.")));
+    QVERIFY(find<Label>(form<Form16>(), "Label2").text().contains(QStringLiteral("R refund")));
 
     const auto choose = [&](int minute) {
         for (int r = 0; r < grid.rowCount(); ++r) {
@@ -550,7 +550,7 @@ void MoneyScreensTest::sheetOffersRefundForPaidBookings()
         QTest::keyClick(&grid, Qt::Key_Return);
         return entries;
     };
-    QCOMPARE(menuAt(10 * 60 + 15), QStringList{QStringLiteral("Refund")});
+    QCOMPARE(menuAt(10 * 60 + 15), (QStringList{QStringLiteral("Refund"), QStringLiteral("Customer")}));
     QVERIFY(!menuAt(14 * 60).contains(QStringLiteral("Refund")));
     QTest::keyClick(&grid, Qt::Key_R); // on Tom's: nothing to refund
     QCOMPARE(loadedForms(), QStringList{"Form16"});

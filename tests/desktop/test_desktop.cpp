@@ -140,7 +140,12 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
         {"Form6", {"Label4"}},
         {"Form7", {"Label4"}},
         {"Form8", {"Label9"}},
-        {"Form9", {"Text1", "Command1", "Label5"}},
+        // The name, the contacts to pick one of several customers by (shown
+        // while several are called so), Search, the way home and the record
+        // of the customer found.
+        {"Form9", {"Text1", "Combo1", "Command1", "Label5", "Label23"}},
+        // The record, Save and Forget, the visits and the way back.
+        {"Form20", {"Text1", "Text2", "Text3", "Text4", "Command1", "Command2", "Table1", "Label17"}},
         {"Form10", {"Text1", "Command1", "Label5"}},
         {"Form11", {"Command1", "Text1", "Combo1", "Text2", "Text3", "DateChooser1", "Combo2", "Combo3", "Command2"}},
         // The payment panel's controls in its own TabIndex order: "PAY" first,
@@ -269,7 +274,9 @@ void DesktopTest::linksWorkFromTheKeyboard_data()
     QTest::newRow("contact, Back") << "Form8"
                                    << "Label9" << 0 << space << "Form2";
     QTest::newRow("search, Back To Home") << "Form9"
-                                          << "Label5" << 2 << enter << "Form2";
+                                          << "Label5" << 3 << enter << "Form2";
+    QTest::newRow("customer, Back") << "Form20"
+                                    << "Label17" << 7 << enter << "Form2";
     QTest::newRow("cancellation, Back To Home") << "Form10"
                                                 << "Label5" << 2 << space << "Form2";
     QTest::newRow("accounts, Back To Home") << "Form14"

@@ -147,7 +147,8 @@ void SearchTest::searchShowsLatestBookingAndKeepsItWhenNothingFound()
 {
     AppFixture app;
     data::addBooking(QStringLiteral("Arjun Mehta"), QStringLiteral("Haircut"), 25, QStringLiteral("07700 900123"));
-    data::addBooking(QStringLiteral("Arjun Mehta"), QStringLiteral("Beard Trim"), 31, QStringLiteral("later"));
+    // The same customer (his name and contact) booked again.
+    data::addBooking(QStringLiteral("Arjun Mehta"), QStringLiteral("Beard Trim"), 31, QStringLiteral("07700-900-123"));
     data::addBooking(QStringLiteral("Bina"), QStringLiteral("Shave"), 40, QStringLiteral("bina@example"));
     form<Form9>().Show();
     const Form9& screen = form<Form9>();
@@ -157,7 +158,7 @@ void SearchTest::searchShowsLatestBookingAndKeepsItWhenNothingFound()
     search(QStringLiteral("Arjun Mehta"));
     EXPECT_BOXES(app.recorder);
     // Neither has a time (stored before the book kept times): the last stored.
-    const QStringList first{"Arjun Mehta", "Beard Trim", "31", "later"};
+    const QStringList first{"Arjun Mehta", "Beard Trim", "31", "07700-900-123"};
     QCOMPARE(shownBooking(screen), first);
     // The contact shows beside the "Amount" caption.
     QCOMPARE(find<Label>(screen, "Label8").text(), QStringLiteral("Amount"));
@@ -272,27 +273,22 @@ void SearchTest::searchReportsDatabaseFailureAndCarriesOn()
 // ended; the soonest), else the latest; bookings without a time come last.
 void SearchTest::searchShowsNextElseLatest_data()
 {
-    QTest::addColumn<QString>("shown"); // its contact
     QTest::addColumn<QString>("day");
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("status");
-    QTest::newRow("the soonest upcoming, before past, later and untimed ones") << "sooner"
-                                                                               << "Sat 15 Jun 2030"
+    QTest::newRow("the soonest upcoming, before past, later and untimed ones") << "Sat 15 Jun 2030"
                                                                                << "10:00–10:30"
                                                                                << "booked";
-    QTest::newRow("no upcoming: the latest past one, before untimed ones") << "yesterday"
-                                                                           << "Fri 14 Jun 2030"
+    QTest::newRow("no upcoming: the latest past one, before untimed ones") << "Fri 14 Jun 2030"
                                                                            << "10:00–10:30"
                                                                            << "done";
-    QTest::newRow("a cancelled one is no next booking: the latest, shown cancelled") << "cancelled"
-                                                                                     << "Sat 15 Jun 2030"
+    QTest::newRow("a cancelled one is no next booking: the latest, shown cancelled") << "Sat 15 Jun 2030"
                                                                                      << "10:00–10:30"
                                                                                      << "cancelled";
 }
 
 void SearchTest::searchShowsNextElseLatest()
 {
-    QFETCH(QString, shown);
     QFETCH(QString, day);
     QFETCH(QString, time);
     QFETCH(QString, status);
@@ -300,24 +296,24 @@ void SearchTest::searchShowsNextElseLatest()
     const BookClock clock;
     const QString tag = QString::fromLatin1(QTest::currentDataTag());
     const QString sam = QStringLiteral("Sam");
+    // One customer: every booking under his name and contact.
+    const QString contact = QStringLiteral("07700 900123");
     g_now = QDateTime(kDay.addDays(-1), QTime(8, 0));
-    const qint64 yesterday = bookAt(sam, QStringLiteral("Haircut"), QStringLiteral("yesterday"), kDay.addDays(-1));
+    const qint64 yesterday = bookAt(sam, QStringLiteral("Haircut"), contact, kDay.addDays(-1));
     QVERIFY(data::setStatus(yesterday, data::Status::Done, std::nullopt).ok());
-    data::addBooking(sam, QStringLiteral("Haircut"), 30, QStringLiteral("untimed"));
+    data::addBooking(sam, QStringLiteral("Haircut"), 30, contact);
     g_now = QDateTime(kDay, QTime(8, 0));
     if (tag.startsWith(QStringLiteral("the soonest"))) {
-        bookAt(sam, QStringLiteral("Haircut"), QStringLiteral("later"), kDay, 11 * 60);
-        bookAt(sam, QStringLiteral("Haircut"), QStringLiteral("sooner"), kDay, 10 * 60);
+        bookAt(sam, QStringLiteral("Haircut"), contact, kDay, 11 * 60);
+        bookAt(sam, QStringLiteral("Haircut"), contact, kDay, 10 * 60);
     } else if (tag.startsWith(QStringLiteral("a cancelled"))) {
-        QVERIFY(data::setStatus(bookAt(sam, QStringLiteral("Haircut"), QStringLiteral("cancelled")),
-                                data::Status::Cancelled, std::nullopt)
+        QVERIFY(data::setStatus(bookAt(sam, QStringLiteral("Haircut"), contact), data::Status::Cancelled, std::nullopt)
                     .ok());
     }
     form<Form9>().Show();
     search(QStringLiteral("sam"));
     EXPECT_BOXES(app.recorder);
     const Form9& screen = form<Form9>();
-    QCOMPARE(find<Label>(screen, "Label18").text(), shown);
     QCOMPARE(find<Label>(screen, "Label15").text(), day);
     QCOMPARE(find<Label>(screen, "Label19").text(), time);
     QCOMPARE(find<Label>(screen, "Label20").text(), status);
