@@ -344,7 +344,7 @@ std::optional<qint64> customerOfBooking(qint64 bookingId)
 
 EditCustomerResult editCustomer(qint64 id, int revision, const CustomerEdit& edit)
 {
-    if (edit.name.isEmpty())
+    if (edit.name.trimmed().isEmpty())
         return EditCustomerResult::NameMissing;
     int changed = 0;
     try {

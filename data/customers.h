@@ -125,7 +125,7 @@ struct CustomerEdit {
 
 enum class EditCustomerResult {
     Saved,
-    NameMissing,      // a customer is known by his name: it cannot be empty
+    NameMissing,      // a customer is known by his name: it cannot be empty or only spaces
     SameAsAnother,    // another customer has this name and contact: people are never merged
     ChangedElsewhere, // another desk saved the record since `revision` was read: nothing written
     NotFound,

@@ -12,6 +12,7 @@
 #include "screens/common/book_change.h"
 #include "screens/common/desk_session.h"
 #include "screens/common/with_database.h"
+#include "screens/customers/customer_screen.h"
 #include "screens/shell/home_screen.h"
 
 #include <QSignalBlocker>
@@ -80,48 +81,57 @@ void Form11::build(Form& f)
              .at = {15120, 9840, 7095, 495},
              .font = {"Calibri", 11.25, Regular, true},
              .transparent = true,
-             .tabIndex = 20});
+             .tabIndex = 21});
     CommandButton* cancel = f.button({.name = "Command2",
                                       .caption = QStringLiteral("Cancel"),
                                       .at = {19320, 10440, 2775, 735},
                                       .font = buttonFont,
                                       .backColor = 0x00FFFFFF,
-                                      .tabIndex = 13});
+                                      .tabIndex = 14});
     ComboBox* barber = f.comboBox({.name = "Combo3",
                                    .at = {17880, 9240, 4095, 555},
                                    .font = boxFont,
-                                   .tabIndex = 12,
+                                   .tabIndex = 13,
                                    .accessibleName = QStringLiteral("Barber")});
     ComboBox* start = f.comboBox({.name = "Combo2",
                                   .at = {17880, 8160, 4095, 555},
                                   .font = boxFont,
-                                  .tabIndex = 11,
+                                  .tabIndex = 12,
                                   .accessibleName = QStringLiteral("Start time")});
     DateChooser* day = f.dateChooser({.name = "DateChooser1",
                                       .at = {17880, 7080, 4095, 555},
                                       .font = boxFont,
-                                      .tabIndex = 10,
+                                      .tabIndex = 11,
                                       .accessibleName = QStringLiteral("Day")});
     TextBox* contact = f.textBox({.name = "Text3",
                                   .at = {17880, 6000, 4095, 495},
                                   .font = boxFont,
-                                  .tabIndex = 9,
+                                  .tabIndex = 10,
                                   .accessibleName = QStringLiteral("Contact")});
     f.textBox({.name = "Text2",
                .at = {18000, 4920, 4095, 495},
                .font = boxFont,
-               .tabIndex = 8,
+               .tabIndex = 9,
                .accessibleName = QStringLiteral("Age")});
     ComboBox* service = f.comboBox({.name = "Combo1",
                                     .at = {18000, 3720, 3975, 660},
                                     .font = boxFont,
-                                    .tabIndex = 7,
+                                    .tabIndex = 8,
                                     .accessibleName = QStringLiteral("Select Style")});
     TextBox* name = f.textBox({.name = "Text1",
                                .at = {17880, 2640, 4095, 495},
                                .font = boxFont,
                                .tabIndex = 6,
                                .accessibleName = QStringLiteral("Name")});
+    // The chosen customer's record, under the title above his name.
+    Label* record = f.label({.name = "Label10",
+                             .caption = QStringLiteral("Customer's record"),
+                             .at = {18840, 2160, 3135, 420},
+                             .font = {"Lucida Fax", 14.25, Semibold, true},
+                             .foreColor = SysColor::WindowText,
+                             .backColor = 0x00FF8080,
+                             .tabIndex = 7,
+                             .alignment = Qt::AlignCenter});
     CommandButton* next = f.button({.name = "Command1",
                                     .caption = QStringLiteral("Next"),
                                     .at = {15600, 10440, 2775, 735},
@@ -133,19 +143,19 @@ void Form11::build(Form& f)
              .at = {15120, 9120, 2655, 735},
              .font = captionFont,
              .transparent = true,
-             .tabIndex = 19});
+             .tabIndex = 20});
     f.label({.name = "Label7",
              .caption = QStringLiteral("Start time"),
              .at = {15000, 8040, 2775, 735},
              .font = captionFont,
              .transparent = true,
-             .tabIndex = 18});
+             .tabIndex = 19});
     f.label({.name = "Label3",
              .caption = QStringLiteral("Day"),
              .at = {15120, 6960, 2655, 735},
              .font = captionFont,
              .transparent = true,
-             .tabIndex = 17});
+             .tabIndex = 18});
     f.label({.name = "Label5",
              .caption = QStringLiteral("Contact"),
              .at = {15000, 5880, 2295, 855},
@@ -193,8 +203,9 @@ void Form11::build(Form& f)
     for (TextBox* box : {name, contact})
         onChange(box, [this] {
             if (!m_filling)
-                m_chosenCustomer.reset();
+                setChosenCustomer(std::nullopt);
         });
+    onClick(record, [this] { Label10_Click(); });
 
     onClick(next, [this] { Command1_Click(); });
     pressOnEnter({contact}, next);
@@ -267,7 +278,39 @@ void Form11::chooseCustomer(int row)
     if (match.age)
         textBox("Text2").setText(QString::number(*match.age));
     m_filling = false;
-    m_chosenCustomer = match.id;
+    setChosenCustomer(match.id);
+}
+
+void Form11::setChosenCustomer(std::optional<qint64> customerId)
+{
+    m_chosenCustomer = customerId;
+    label("Label10").setVisible(customerId.has_value());
+}
+
+// Customer's record: the chosen customer's screen over this one, which keeps
+// what is typed; an edit saved there is what the booking is made with.
+void Form11::Label10_Click()
+{
+    if (!m_chosenCustomer)
+        return;
+    const qint64 customerId = *m_chosenCustomer;
+    form<Form20>().setCustomer(customerId, [this, customerId] {
+        if (!isLoaded() || m_chosenCustomer != customerId)
+            return;
+        std::optional<data::Customer> record;
+        if (!withDatabase([&] { record = data::customer(customerId); }))
+            return;
+        if (!record || record->erased) {
+            setChosenCustomer(std::nullopt);
+            return;
+        }
+        m_filling = true;
+        textBox("Text1").setText(record->name);
+        textBox("Text3").setText(record->contact);
+        textBox("Text2").setText(record->age ? QString::number(*record->age) : QString());
+        m_filling = false;
+    });
+    showWithoutClosing<Form20>();
 }
 
 void Form11::proposeSlot(const QDate& day, int start, std::optional<qint64> barberId)
@@ -278,7 +321,7 @@ void Form11::proposeSlot(const QDate& day, int start, std::optional<qint64> barb
 // Fills the service list once per load, with no entry chosen.
 void Form11::Load()
 {
-    m_chosenCustomer.reset();
+    setChosenCustomer(std::nullopt);
     m_matches.clear();
     m_suggestionsFailed = false;
     ComboBox& services = comboBox("Combo1");
@@ -446,7 +489,7 @@ void Form11::Command1_Click()
     textBox("Text1").clear();
     textBox("Text2").clear();
     textBox("Text3").clear();
-    m_chosenCustomer.reset();
+    setChosenCustomer(std::nullopt);
     // The next booking starts from now again.
     proposeNow();
 

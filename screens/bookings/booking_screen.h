@@ -42,6 +42,10 @@ private:
     void proposeBarber();
     void suggest(const char* listName, data::SuggestBy by, const QString& typed);
     void chooseCustomer(int row);
+    // The customer the booking will be his, and the link to his record shown
+    // while there is one.
+    void setChosenCustomer(std::optional<qint64> customerId);
+    void Label10_Click();
     int chosenStart() const;
     std::optional<qint64> chosenBarber() const;
 

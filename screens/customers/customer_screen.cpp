@@ -262,10 +262,8 @@ bool Form20::save()
         }
         edit.age = age;
     }
-    // A name of spaces alone is no name, as an empty one.
-    data::EditCustomerResult result = data::EditCustomerResult::NameMissing;
-    if (!trimSpaces(edit.name).isEmpty() &&
-        !withDatabase([&] { result = data::editCustomer(*m_customerId, m_shown->revision, edit); }))
+    data::EditCustomerResult result = data::EditCustomerResult::NotFound;
+    if (!withDatabase([&] { result = data::editCustomer(*m_customerId, m_shown->revision, edit); }))
         return false;
     switch (result) {
     case data::EditCustomerResult::Saved:

@@ -6,6 +6,7 @@
 #include "data/customers.h"
 #include "screens/bookings/booking_screen.h"
 #include "screens/bookings/payment_screen.h"
+#include "screens/customers/customer_screen.h"
 #include "screens/shell/home_screen.h"
 #include "tests/support/test_support.h"
 
@@ -200,6 +201,41 @@ private slots:
         QCOMPARE(sams.size(), 1);
         QVERIFY(sams.front().id != known.sam && sams.front().id != known.samToo);
         QCOMPARE(sams.front().contact, QStringLiteral("07700 555000"));
+    }
+
+    // The chosen customer's record opens over the booking, which keeps what
+    // is typed; a name saved there is the one the booking is made with, and
+    // the booking stays his.
+    void chosenCustomersRecordOpensFromTheBooking()
+    {
+        AppFixture app;
+        const TwoSamLees known;
+        Form11& booking = openBooking();
+        Label& record = find<Label>(booking, "Label10");
+        QVERIFY(record.isHidden());
+        typeKeys(booking, "Text1", QStringLiteral("Sam"));
+        SuggestionList& offered = list(booking, "List1");
+        QTRY_VERIFY(offered.isVisible());
+        offered.choose(1); // Sam Lee, 07700 111222
+        QVERIFY(record.isVisible());
+
+        click(booking, "Label10");
+        QCOMPARE(loadedForms(), (QStringList{"Form11", "Form20"}));
+        Form20& customer = form<Form20>();
+        QCOMPARE(customer.customerId(), std::optional(known.samToo));
+        type(customer, "Text1", QStringLiteral("Sam Lee Jr"));
+        click(customer, "Command1");
+        EXPECT_BOXES(app.recorder, {QStringLiteral("The record of Sam Lee Jr is saved."), MsgInformation,
+                                    QStringLiteral("Customer")});
+        click(customer, "Label17");
+        QCOMPARE(loadedForms(), QStringList{"Form11"});
+        QCOMPARE(textOf(booking, "Text1"), QStringLiteral("Sam Lee Jr"));
+        QCOMPARE(textOf(booking, "Text3"), QStringLiteral("07700 111222"));
+        QVERIFY(record.isVisible());
+
+        storeWith(app, booking);
+        QCOMPARE(data::bookingsOfCustomer(known.samToo).size(), 2);
+        QVERIFY(record.isHidden()); // the boxes are cleared for the next booking
     }
 
     // The database fails while the desk types: one box, then silence; the

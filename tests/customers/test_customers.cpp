@@ -585,8 +585,9 @@ private slots:
                               {QStringLiteral("SAMUEL LEE"), QStringLiteral("07700-900-124"), {}, {}}),
                  EditCustomerResult::SameAsAnother);
         QCOMPARE(customer(other)->contact, QStringLiteral("07700 111222"));
-        QCOMPARE(editCustomer(other, customer(other)->revision, {QString(), QStringLiteral("1"), {}, {}}),
-                 EditCustomerResult::NameMissing);
+        for (const QString& noName : {QString(), QStringLiteral("   ")})
+            QCOMPARE(editCustomer(other, customer(other)->revision, {noName, QStringLiteral("1"), {}, {}}),
+                     EditCustomerResult::NameMissing);
         QCOMPARE(editCustomer(999999, 0, edit), EditCustomerResult::NotFound);
         QVERIFY(forgetCustomer(other, std::nullopt).forgotten);
         QCOMPARE(editCustomer(other, customer(other)->revision, {QStringLiteral("Back"), {}, {}, {}}),
