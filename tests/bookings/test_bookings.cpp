@@ -164,12 +164,13 @@ void BookingsTest::bookOpensEmptyBookingScreen()
 
     // Focus starts on "Next"; Tab walks the boxes top to bottom, the day, the
     // start time and the barber, then "Cancel" (the day's own text field,
-    // Qt's part of the date chooser, aside).
+    // Qt's part of the date chooser, aside, and the chosen customer's record,
+    // which shows only once a customer is chosen).
     QStringList tabOrder;
     QWidget* w = booking.window()->focusWidget();
     QVERIFY(w);
     do {
-        if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().startsWith(QStringLiteral("qt_")))
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && !w->objectName().startsWith(QStringLiteral("qt_")))
             tabOrder << w->objectName();
         w = w->nextInFocusChain();
     } while (w != booking.window()->focusWidget());
