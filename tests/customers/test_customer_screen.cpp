@@ -147,29 +147,6 @@ TextArea& notes(const Screen& screen)
     return find<TextArea>(screen, "Text4");
 }
 
-// Chooses the first entry of the booking menu that Enter opens whose text
-// (without its &) starts with `caption`.
-void pickFromMenuWhenItOpens(const QString& caption)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, caption] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        poll->deleteLater();
-        poll->stop();
-        for (QAction* action : menu->actions()) {
-            if (action->text().remove(u'&').startsWith(caption)) {
-                menu->setActiveAction(action);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-        }
-        menu->close();
-    });
-    poll->start(10);
-}
-
 } // namespace
 
 class CustomerScreenTest : public QObject {

@@ -132,6 +132,12 @@ QString textOf(const Screen& screen, const char* name);
 // Lets Qt finish what is pending (deferred deletions, posted events).
 void settle();
 
+// Once the next pop-up menu opens (as Enter on a day sheet's booking opens
+// one), chooses its first entry whose text, without its "&", starts with
+// `caption`, as arrowing to it and pressing Enter would; closes it when none
+// does.
+void pickFromMenuWhenItOpens(const QString& caption);
+
 // The names of the loaded screens, in the order they were loaded.
 QStringList loadedForms();
 
