@@ -461,24 +461,26 @@ public:
     {
         if (QImage found = find(resource, size); !found.isNull())
             return found;
-        // Room first: the older pictures that would not be kept beside this
-        // one go before it is decoded, not after.
-        trim(bytes(size));
-        const QImage picture = decode(resource, size);
+        makeRoom(size);
+        return keep(resource, decode(resource, size));
+    }
+
+    // Room for a picture of `size` about to be made: the older pictures that
+    // would not be kept beside it go before it is decoded, not after.
+    void makeRoom(const QSize& size) { trim(bytes(size)); }
+
+    // Keeps a picture made by decode().
+    QImage keep(const QString& resource, const QImage& picture)
+    {
         m_entries.push_front({resource, picture});
         return picture;
     }
 
-private:
-    struct Entry {
-        QString resource;
-        QImage picture;
-    };
-
     // The picture at `size`. A JPEG much larger than that is decoded at a
     // reduced scale (libjpeg's 1/2, 1/4 or 1/8, no smaller than `size`); the
     // rest of the way is one bilinear pass, several times cheaper than
-    // QImage's smooth scaling and as sharp for these factors.
+    // QImage's smooth scaling and as sharp for these factors. Touches nothing
+    // shared, so any thread may call it.
     static QImage decode(const QString& resource, const QSize& size)
     {
         QImageReader reader(resource);
@@ -512,6 +514,12 @@ private:
         painter.drawImage(scaled.rect(), decoded);
         return scaled;
     }
+
+private:
+    struct Entry {
+        QString resource;
+        QImage picture;
+    };
 
     static qint64 bytes(const QSize& size) { return qint64(size.width()) * size.height() * 4; }
 
@@ -560,17 +568,45 @@ Image::Image(QWidget* parent, const QString& resource)
     });
 }
 
+QSize Image::wantedSize() const
+{
+    return (QSizeF(size()) * devicePixelRatioF()).toSize();
+}
+
+void Image::setLayoutScale(qreal)
+{
+    // Placed for its first showing: the picture is made on a thread of its
+    // own while the layout goes on (fitting the captions' fonts takes as long
+    // as decoding), and the first paint takes it from there.
+    if (!m_scaled.isNull() || m_making.valid() || m_pictureSize.isEmpty() || isHidden())
+        return;
+    const QSize wanted = wantedSize();
+    if (wanted.isEmpty() || !PictureCache::instance().find(m_resource, wanted).isNull())
+        return;
+    PictureCache::instance().makeRoom(wanted);
+    m_makingSize = wanted;
+    m_making = std::async(std::launch::async,
+                          [resource = m_resource, wanted] { return PictureCache::decode(resource, wanted); });
+}
+
 void Image::paintEvent(QPaintEvent*)
 {
     if (m_pictureSize.isEmpty())
         return;
     const qreal ratio = devicePixelRatioF();
-    const QSize wanted = (QSizeF(size()) * ratio).toSize();
+    const QSize wanted = wantedSize();
     if (wanted.isEmpty())
         return;
     QPainter painter(this);
     if (m_scaled.size() != wanted) {
         QImage ready = PictureCache::instance().find(m_resource, wanted);
+        if (m_making.valid()) {
+            // The picture made since the layout placed it: kept unless the
+            // size changed meanwhile.
+            const QImage made = m_making.get();
+            if (ready.isNull() && m_makingSize == wanted && !made.isNull())
+                ready = PictureCache::instance().keep(m_resource, made);
+        }
         if (ready.isNull() && !m_scaled.isNull() && !m_sizeHeld) {
             // Resizing: the picture it had, stretched, costs a copy rather
             // than a decode on every step of a drag.

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <future>
 #include <optional>
 
 // The controls the screens are made of, each a thin Qt widget with the
@@ -130,26 +131,33 @@ public:
 // The picture is decoded at the size it is shown (a JPEG is decoded at a
 // reduced scale where it is shown smaller) and smoothed once per size; recent
 // sizes are kept for every Image of the same picture, so showing a screen
-// again or going back to a size costs no decoding. While the window is being
-// resized, the picture it had is stretched to each new size, and the picture
-// is made afresh once the size has held for a moment.
-class Image : public QWidget {
+// again or going back to a size costs no decoding. The first picture of a
+// shown screen is made on a thread of its own from the moment the layout
+// places it, while the rest of the screen is laid out. While the window is
+// being resized, the picture it had is stretched to each new size, and the
+// picture is made afresh once the size has held for a moment.
+class Image : public QWidget, public ScaledDrawing {
     Q_OBJECT
 public:
     Image(QWidget* parent, const QString& resource);
     // The picture's own size in pixels (read from its header, not decoded).
     QSize pictureSize() const { return m_pictureSize; }
+    void setLayoutScale(qreal factor) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QSize wantedSize() const;
+
     QString m_resource;
     QSize m_pictureSize;
     bool m_opaque = true;
     QImage m_scaled;
-    QTimer m_settled;        // runs while the size is changing
-    bool m_sizeHeld = false; // the size has held: make the picture for it
+    QTimer m_settled;             // runs while the size is changing
+    bool m_sizeHeld = false;      // the size has held: make the picture for it
+    std::future<QImage> m_making; // the first picture, being made
+    QSize m_makingSize;
 };
 
 enum class ShapeKind { Rectangle, RoundedRectangle };

@@ -435,15 +435,26 @@ void Screen::layOut()
         return; // only the margins changed
     m_scale = factor;
 
+    // Edges scale on the stage, so a control in a frame lines up with one
+    // outside it; then it is placed relative to its frame.
+    const auto place = [factor](const Placed& placed) {
+        const QRect onStage = scaledRect(placed.designed, factor);
+        const QPoint container = scaledRect(QRect(placed.containerAt, QSize(0, 0)), factor).topLeft();
+        placed.control->setGeometry(onStage.translated(-container));
+    };
+    // The pictures first: each starts being made on a thread of its own while
+    // the other controls are placed and the captions' fonts fitted.
+    for (const Placed& placed : m_placed) {
+        if (auto* image = qobject_cast<Image*>(placed.control.data())) {
+            place(placed);
+            image->setLayoutScale(factor);
+        }
+    }
     for (const Placed& placed : m_placed) {
         QWidget* control = placed.control;
         if (!control)
             continue;
-        // Edges scale on the stage, so a control in a frame lines up with one
-        // outside it; then it is placed relative to its frame.
-        const QRect onStage = scaledRect(placed.designed, factor);
-        const QPoint container = scaledRect(QRect(placed.containerAt, QSize(0, 0)), factor).topLeft();
-        control->setGeometry(onStage.translated(-container));
+        place(placed);
         if (placed.fontPixels > 0) {
             QFont font = placed.font;
             font.setPixelSize(scaledLength(placed.fontPixels, factor));

@@ -5,6 +5,7 @@
 
 #include "screens/bookings/booking_screen.h"
 #include "screens/catalogue.h"
+#include "screens/info/service_page.h"
 #include "tests/support/test_support.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
@@ -130,6 +132,7 @@ private slots:
     void designedSizeKeepsEveryPixel_data();
     void designedSizeKeepsEveryPixel();
     void resizingShownWindowRelaysItOut();
+    void pictureFollowsSizeChangedBeforeFirstFrame();
     void windowOpensAsCatalogued_data();
     void windowOpensAsCatalogued();
 };
@@ -328,6 +331,48 @@ void ScalingTest::resizingShownWindowRelaysItOut()
 
     // The text boxes' text follows too.
     QVERIFY(fontPixels(find(booking, "Text1")) > 29);
+}
+
+// A picture starts being made when the layout first places it. A screen
+// closed before its first frame lets that go; a window resized before its
+// first frame shows, in that frame, the picture made for the size it ends at.
+void ScalingTest::pictureFollowsSizeChangedBeforeFirstFrame()
+{
+    AppFixture app;
+    Form6& page = form<Form6>(); // opens at its own size, laid out before it shows
+    page.Show();
+    page.Unload();
+    settle();
+    page.Show();
+    const QSize ending = page.window()->size() * 3 / 4;
+    page.window()->resize(ending);
+    settle();
+
+    // The frame as painted, read back from the display (nothing is painted
+    // again for it).
+    const Image& picture = find<Image>(page, "Image1");
+    const QRect at(picture.mapTo(page.window(), QPoint(0, 0)), picture.size());
+    const QImage shown = page.window()
+                             ->screen()
+                             ->grabWindow(page.window()->winId())
+                             .toImage()
+                             .copy(at)
+                             .convertToFormat(QImage::Format_RGB32);
+    // The same picture stretched whole to the control, smoothed.
+    QImage expected(at.size(), QImage::Format_RGB32);
+    QPainter painter(&expected);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(expected.rect(), QImageReader(QStringLiteral(":/assets/service_page.jpg")).read());
+    painter.end();
+    qint64 difference = 0;
+    for (int y = 0; y < at.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(shown.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+        for (int x = 0; x < at.width(); ++x)
+            difference += std::abs(qGray(a[x]) - qGray(b[x]));
+    }
+    const double perPixel = double(difference) / (qint64(at.width()) * at.height());
+    QVERIFY2(perPixel < 2.0, qPrintable(QString::number(perPixel)));
 }
 
 void ScalingTest::windowOpensAsCatalogued_data()
