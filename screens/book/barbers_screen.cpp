@@ -7,6 +7,7 @@
 
 #include <QLocale>
 #include <QSignalBlocker>
+#include <QStringListModel>
 
 #include <array>
 
@@ -78,6 +79,9 @@ void chooseTime(ComboBox& box, int minutes)
                 break;
             }
         }
+        // The boxes of a kind share one list: this box needs a list of its own.
+        if (const auto* shared = qobject_cast<QStringListModel*>(box.model()); shared && shared->parent() != &box)
+            box.setModel(new QStringListModel(shared->stringList(), &box));
         box.insertItem(index, text);
     }
     box.setCurrentIndex(index);
@@ -118,10 +122,14 @@ void Form17::build(Form& f)
                  .tabIndex = 49});
     CommandButton* save = button(panel, "Command4", "Save hours", {17520, 8400, 3660, 615}, 34);
     // The grid of hours: a row per weekday, Monday first, each box on the
-    // quarter hours of the day.
+    // quarter hours of the day. The boxes of a kind share one list of them,
+    // made once for the screen rather than once for each of the 28 boxes.
     QStringList times;
     for (int minutes = 0; minutes <= data::kMinutesPerDay; minutes += kQuarter)
         times << data::clockText(minutes);
+    auto* fromTimes = new QStringListModel(QStringList{kOff} + times, window());
+    auto* toTimes = new QStringListModel(times, window());
+    auto* breakTimes = new QStringListModel(QStringList{kNone} + times, window());
     for (int day = kDays - 1; day >= 0; --day) {
         const int top = 2400 + day * 840;
         for (int role = kBoxesPerDay - 1; role >= 0; --role) {
@@ -132,7 +140,7 @@ void Form17::build(Form& f)
                                 .font = boxFont,
                                 .tabIndex = kFirstHourTab + day * kBoxesPerDay + role,
                                 .accessibleName = weekday(day) + u' ' + QString::fromLatin1(kBoxRoles[role])});
-            box->addItems(role == 0 ? QStringList{kOff} + times : role == 1 ? times : QStringList{kNone} + times);
+            box->setModel(role == 0 ? fromTimes : role == 1 ? toTimes : breakTimes);
         }
         panel.label({.name = QByteArray("Label" + QByteArray::number(7 + day)).constData(),
                      .caption = weekday(day),

@@ -100,6 +100,7 @@ private slots:
     void hoursRefusedStoreNothing_data();
     void hoursRefusedStoreNothing();
     void hoursStoredAndShownAgain();
+    void timeOffTheQuarterHourStaysInItsBox();
     void hoursChosenAreOfferedBeforeAnotherBarber();
     void keyboardAlone();
     void databaseFailureKeepsWhatWasChosen();
@@ -326,6 +327,32 @@ void BarbersScreenTest::hoursStoredAndShownAgain()
     QCOMPARE(shown.at(6), kSalonDay);
     choose(again, 0);
     QCOMPARE(gridOf(again), QStringList(7, kSalonDay));
+}
+
+// Hours stored off the quarter hours (by another desk's older release, or by
+// hand) show as they are: the time gets an entry in its own box, in its
+// place, and in no other box of the grid.
+void BarbersScreenTest::timeOffTheQuarterHourStaysInItsBox()
+{
+    AppFixture app;
+    const Salon salon;
+    const qint64 ali = data::addBarber(QStringLiteral("Ali")).id;
+    data::addBarber(QStringLiteral("Ben"));
+    data::WeekHours hours = data::salonHours();
+    hours[0].open = {10 * 60 + 10, 19 * 60};
+    QVERIFY(data::setBarberHours(ali, hours).ok());
+    Form17& barbers = openAsOwner(salon);
+    choose(barbers, 0);
+    QCOMPARE(gridOf(barbers).at(0), QStringLiteral("10:10 19:00 None None"));
+    ComboBox& monday = hourBox(barbers, 0, 0);
+    QCOMPARE(monday.itemText(monday.currentIndex() - 1), QStringLiteral("10:00"));
+    QCOMPARE(monday.itemText(monday.currentIndex() + 1), QStringLiteral("10:15"));
+    for (int day = 1; day < 7; ++day)
+        QCOMPARE(hourBox(barbers, day, 0).findText(QStringLiteral("10:10")), -1);
+    QCOMPARE(hourBox(barbers, 0, 2).findText(QStringLiteral("10:10")), -1);
+    choose(barbers, 1);
+    QCOMPARE(gridOf(barbers), QStringList(7, kSalonDay));
+    QCOMPARE(hourBox(barbers, 1, 0).findText(QStringLiteral("10:10")), -1);
 }
 
 // Hours chosen and not saved are not lost without a word when another barber
