@@ -9,6 +9,7 @@
 
 #include "bench/bench_common.h"
 #include "bench/first_paint.h"
+#include "bench/silent_messages.h"
 #include "data/book.h"
 #include "data/customers.h"
 #include "data/salon_db.h"
@@ -33,12 +34,6 @@
 namespace {
 
 using namespace salon;
-
-class SilentMessages : public MessageBoxSeam {
-public:
-    void show(const ShownMessage&) override {}
-    bool ask(const ShownMessage&) override { return false; }
-};
 
 constexpr int kVisits = 200;
 constexpr int kBookingsEach = 5;
@@ -164,7 +159,7 @@ int main(int argc, char* argv[])
     data::setLocation(data::parseLocation(file));
     QApplication app(argc, argv);
     runtime::applyLook();
-    SilentMessages silent;
+    bench::SilentMessages silent;
     setMessageBoxSeam(&silent);
 
     const qint64 barber = data::addBarber(QStringLiteral("Ali")).id; // makes the database

@@ -12,6 +12,7 @@
 
 #include "bench/bench_common.h"
 #include "bench/first_paint.h"
+#include "bench/silent_messages.h"
 #include "data/book.h"
 #include "data/salon_db.h"
 #include "data/settings.h"
@@ -38,13 +39,6 @@
 namespace {
 
 using namespace salon;
-
-// Message boxes are answered at once, so no modal loop waits for a person.
-class SilentMessages : public MessageBoxSeam {
-public:
-    void show(const ShownMessage&) override {}
-    bool ask(const ShownMessage&) override { return false; }
-};
 
 // Shows `screen` and returns the milliseconds until its first frame is painted.
 double showToFirstFrame(Screen& screen, bench::FirstPaintWatcher& watcher, QEventLoop& loop)
@@ -186,7 +180,7 @@ int main(int argc, char* argv[])
     data::setLocation(data::parseLocation(dataDir.filePath(QStringLiteral("bench.db"))));
     QApplication app(argc, argv);
     runtime::applyLook();
-    SilentMessages silent;
+    bench::SilentMessages silent;
     setMessageBoxSeam(&silent);
 
     QEventLoop loop;

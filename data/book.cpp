@@ -553,6 +553,11 @@ QString rangeText(const TimeRange& range)
     return clockText(range.start) + QChar(0x2013) + clockText(range.end);
 }
 
+QString shortDayText(const QDate& day)
+{
+    return QLocale::c().toString(day, QStringLiteral("ddd d MMM yyyy"));
+}
+
 int nextQuarterHour(const QTime& time)
 {
     constexpr int kQuarterMs = 15 * 60 * 1000;

@@ -71,6 +71,8 @@ struct TimeRange {
 QString clockText(int minutes);
 // "10:00–10:30" (an en dash between).
 QString rangeText(const TimeRange& range);
+// "Sat 12 Dec 2026": a booking's day as the screens show it.
+QString shortDayText(const QDate& day);
 // The first quarter hour at or after `time` (10:00 for 10:00, 10:15 for
 // 10:01); 1440 when that is midnight.
 int nextQuarterHour(const QTime& time);

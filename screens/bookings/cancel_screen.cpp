@@ -7,8 +7,6 @@
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
 
-#include <QLocale>
-
 namespace salon {
 
 Form10::Form10()
@@ -65,8 +63,8 @@ QString bookingLines(const QList<data::BookingDetails>& bookings)
     QStringList lines;
     for (const data::BookingDetails& b : bookings)
         lines << QStringLiteral("%1 %2, %3%4")
-                     .arg(QLocale::c().toString(b.day, QStringLiteral("ddd d MMM yyyy")), data::rangeText(b.time),
-                          b.service, b.barberId ? QStringLiteral(" with ") + b.barber : QString());
+                     .arg(data::shortDayText(b.day), data::rangeText(b.time), b.service,
+                          b.barberId ? QStringLiteral(" with ") + b.barber : QString());
     return lines.join(u'\n');
 }
 

@@ -8,7 +8,6 @@
 #include "screens/customers/customer_screen.h"
 #include "screens/shell/home_screen.h"
 
-#include <QLocale>
 #include <QSignalBlocker>
 
 namespace salon {
@@ -258,8 +257,7 @@ void Form9::showBooking(const data::BookingDetails& booking)
     // An age the row holds no value for shows empty: the booking was still found.
     label("Label17").setText(booking.age ? QString::number(*booking.age) : QString());
     label("Label18").setText(booking.contact);
-    label("Label15").setText(booking.hasTime() ? QLocale::c().toString(booking.day, QStringLiteral("ddd d MMM yyyy"))
-                                               : QStringLiteral("no time kept"));
+    label("Label15").setText(booking.hasTime() ? data::shortDayText(booking.day) : QStringLiteral("no time kept"));
     label("Label19").setText(booking.hasTime() ? data::rangeText(booking.time) : QString());
     label("Label16").setText(booking.barberId ? booking.barber : QStringLiteral("no barber"));
     label("Label20").setText(data::statusText(booking.status));

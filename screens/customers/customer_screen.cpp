@@ -1,5 +1,6 @@
 #include "screens/customers/customer_screen.h"
 
+#include "data/book.h"
 #include "data/till.h"
 #include "runtime/message_box.h"
 #include "runtime/text.h"
@@ -8,8 +9,6 @@
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
 
-#include <QLocale>
-
 namespace salon {
 
 namespace {
@@ -17,18 +16,13 @@ namespace {
 const QString kTitle = QStringLiteral("Customer");
 constexpr int kOldestAge = 150;
 
-QString dayText(const QDate& day)
-{
-    return QLocale::c().toString(day, QStringLiteral("ddd d MMM yyyy"));
-}
-
 // "Sat 12 Dec 2026, 10:00–10:30 with Ali"; a booking stored before the book
 // kept times has only its name.
 QString whenAndWithWhom(const data::BookingDetails& booking)
 {
     if (!booking.hasTime())
         return QStringLiteral("no time kept");
-    QString text = dayText(booking.day) + QStringLiteral(", ") + data::rangeText(booking.time);
+    QString text = data::shortDayText(booking.day) + QStringLiteral(", ") + data::rangeText(booking.time);
     if (booking.barberId)
         text += QStringLiteral(" with ") + booking.barber;
     return text;
@@ -193,7 +187,7 @@ bool Form20::showCustomer()
         m_shown = record;
     QString since = QStringLiteral("Customer %1").arg(*m_customerId);
     if (found && record.created)
-        since += QStringLiteral(", known since ") + dayText(record.created->date());
+        since += QStringLiteral(", known since ") + data::shortDayText(record.created->date());
     label("Label2").setText(found ? since : QStringLiteral("There is no customer number %1.").arg(*m_customerId));
     textBox("Text1").setText(record.name);
     textBox("Text2").setText(record.contact);
@@ -215,7 +209,7 @@ bool Form20::showCustomer()
     if (found) {
         for (const data::Visit& visit : std::as_const(history->visits)) {
             const data::BookingDetails& booking = visit.booking;
-            rows.append({booking.hasTime() ? dayText(booking.day) : QStringLiteral("no day kept"),
+            rows.append({booking.hasTime() ? data::shortDayText(booking.day) : QStringLiteral("no day kept"),
                          booking.hasTime() ? data::rangeText(booking.time) : QString(), booking.service,
                          booking.barberId ? booking.barber : QString(), data::statusText(booking.status),
                          visit.payments > 0 ? data::formatMoney(visit.paidMinor) : QString()});
