@@ -584,7 +584,6 @@ void Image::setLayoutScale(qreal)
     if (wanted.isEmpty() || !PictureCache::instance().find(m_resource, wanted).isNull())
         return;
     PictureCache::instance().makeRoom(wanted);
-    m_makingSize = wanted;
     m_making = std::async(std::launch::async,
                           [resource = m_resource, wanted] { return PictureCache::decode(resource, wanted); });
 }
@@ -601,10 +600,10 @@ void Image::paintEvent(QPaintEvent*)
     if (m_scaled.size() != wanted) {
         QImage ready = PictureCache::instance().find(m_resource, wanted);
         if (m_making.valid()) {
-            // The picture made since the layout placed it: kept unless the
-            // size changed meanwhile.
+            // The picture made since the layout placed it (at the size it
+            // had then): kept unless the size changed meanwhile.
             const QImage made = m_making.get();
-            if (ready.isNull() && m_makingSize == wanted && !made.isNull())
+            if (ready.isNull() && made.size() == wanted)
                 ready = PictureCache::instance().keep(m_resource, made);
         }
         if (ready.isNull() && !m_scaled.isNull() && !m_sizeHeld) {

@@ -157,7 +157,6 @@ private:
     QTimer m_settled;             // runs while the size is changing
     bool m_sizeHeld = false;      // the size has held: make the picture for it
     std::future<QImage> m_making; // the first picture, being made
-    QSize m_makingSize;
 };
 
 enum class ShapeKind { Rectangle, RoundedRectangle };
