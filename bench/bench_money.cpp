@@ -1,8 +1,8 @@
 // The day close's figures: closeFigures() for one day of 1,000 payments in a
 // SQLite database of 1,000,000 (cash and card, tips, change, refunds, and the
 // closes of the earlier days), beside the same statements run on the sqlite3
-// C API on the same file (its own connection opened and closed, every column
-// of every row read).
+// C API on the same file (each connection opened and closed, every column of
+// every row read): the statements closeFigures() sends, recorded as it runs.
 
 #include "bench/bench_common.h"
 #include "bench/sqlite_raw.h"
@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -34,56 +33,10 @@ constexpr long kPerDay = 1000;
 const QDate kFirstDay(2024, 1, 1);
 
 using bench::sqlite::RawDb;
-using bench::sqlite::Stmt;
-
-// The statements data/till.cpp sends to SQLite for closeFigures().
-const std::string kDayClause = R"((("created_at" >= ? AND "created_at" < ? AND "day_after_close" IS NULL) )"
-                               R"(OR "day_after_close" = ?))";
-const std::string kPaymentFigures =
-    R"(SELECT "desk_account_id", "method", COUNT(*), CAST(SUM("amount_minor") AS BIGINT), )"
-    R"(CAST(SUM("tip_minor") AS BIGINT), COUNT(*) - COUNT("amount_minor") FROM "Payment" WHERE )" +
-    kDayClause + R"( AND "id" <= ? GROUP BY "desk_account_id", "method")";
-const std::string kRefundFigures =
-    R"(SELECT "desk_account_id", "method", COUNT(*), CAST(SUM("amount_minor") AS BIGINT) FROM "Refund" WHERE )" +
-    kDayClause + R"( AND "id" <= ? GROUP BY "desk_account_id", "method")";
-const std::string kLastKept =
-    R"(SELECT "c"."kept_in_till_minor" FROM "DayClose" AS "c" WHERE "c"."day" < ? AND NOT EXISTS (SELECT 1 FROM )"
-    R"("DayReopen" AS "r" WHERE "r"."close_id" = "c"."id") ORDER BY "c"."day" DESC, "c"."id" DESC LIMIT 1)";
-const std::string kCloseOfDay =
-    R"(SELECT "c"."id", "c"."z_number", "c"."day", CAST(ROUND((julianday("c"."closed_at") - 2440587.5) * )"
-    R"(86400000.0) AS INTEGER), "c"."closed_by", (SELECT "u"."username" FROM "users" AS "u" WHERE "u"."id" = )"
-    R"("c"."closed_by"), "c"."float_minor", "c"."counted_minor", "c"."count_detail", "c"."expected_cash_minor", )"
-    R"("c"."difference_minor", "c"."kept_in_till_minor", "c"."note", "c"."last_payment_id", "c"."last_refund_id", )"
-    R"(CAST(ROUND((julianday("r"."reopened_at") - 2440587.5) * 86400000.0) AS INTEGER), "r"."reopened_by", )"
-    R"("r"."reason" FROM "DayClose" AS "c" LEFT JOIN "DayReopen" AS "r" ON "r"."close_id" = "c"."id" )"
-    R"(WHERE "c"."day" = ? AND "r"."id" IS NULL ORDER BY "c"."id" DESC LIMIT 1)";
-
-std::string stamp(const QDateTime& utc)
-{
-    return utc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
-}
 
 std::string dayText(const QDate& day)
 {
     return day.toString(Qt::ISODate).toStdString();
-}
-
-// The reference: every statement, every column of every row read.
-long refFigures(const std::string& path, const std::string& from, const std::string& to, const std::string& day)
-{
-    RawDb raw(path);
-    long cells = 0;
-    for (const std::string* sql : {&kPaymentFigures, &kRefundFigures}) {
-        Stmt figures(raw, *sql);
-        figures.text(1, from).text(2, to).text(3, day).integer(4, std::numeric_limits<sqlite3_int64>::max());
-        cells += figures.drain();
-    }
-    for (const std::string* sql : {&kLastKept, &kCloseOfDay}) {
-        Stmt one(raw, *sql);
-        one.text(1, day);
-        cells += one.drain();
-    }
-    return cells;
 }
 
 // 1,000 days of 1,000 payments each, one every 86 seconds from midnight (UTC):
@@ -167,14 +120,12 @@ int main(int argc, char** argv)
     db::setLocation(db::parseLocation(QString::fromStdString(path)));
     db::ensureSchema();
 
-    const std::string from = stamp(QDateTime(day, QTime(0, 0), Qt::UTC));
-    const std::string to = stamp(QDateTime(day.addDays(1), QTime(0, 0), Qt::UTC));
-    const std::string dayKey = dayText(day);
     const db::CloseFigures check = db::closeFigures(day);
     if (check.figures.payments() != kPerDay || check.figures.refunds() == 0 ||
         check.floatFrom != db::FloatSource::LastClose || check.close)
         throw std::runtime_error("the fixture's day does not hold 1,000 payments, refunds and an earlier close");
-    if (refFigures(path, from, to, dayKey) < 12)
+    const auto statements = bench::sqlite::statementsOf([day] { db::closeFigures(day); });
+    if (bench::sqlite::replay(path, statements) < 12)
         throw std::runtime_error("the reference reads less than the day's figures");
     std::fprintf(stderr, "the day: %d payments, %d refunds, net %s, expected cash %s\n", check.figures.payments(),
                  check.figures.refunds(), qPrintable(db::formatMoney(check.figures.netMinor())),
@@ -186,7 +137,7 @@ int main(int argc, char** argv)
                                      bench::runPair(
                                          state,
                                          {[day] { benchmark::DoNotOptimize(db::closeFigures(day)); },
-                                          [&] { benchmark::DoNotOptimize(refFigures(path, from, to, dayKey)); },
+                                          [&] { benchmark::DoNotOptimize(bench::sqlite::replay(path, statements)); },
                                           {}},
                                          figures);
                                  })

@@ -1,8 +1,9 @@
 // The day's takings. The report for one day from a SQLite database of
 // 1,000,000 payments (and as many bookings) over 1,000 days, beside the same
-// two statements run on the sqlite3 C API on the same file with the same
-// settings (its own connection opened and closed, every column of every row
-// read); and writing the PDF of a day with 500 payments.
+// statements run on the sqlite3 C API on the same file (each of the report's
+// connections opened and closed, every column of every row read): the
+// statements are the ones the report sends, recorded as it runs; and writing
+// the PDF of a day with 500 payments.
 
 #include "bench/bench_common.h"
 #include "bench/sqlite_raw.h"
@@ -38,40 +39,9 @@ using bench::sqlite::check;
 using bench::sqlite::RawDb;
 using bench::sqlite::Stmt;
 
-// The statements data/takings.cpp sends to SQLite.
-const std::string kPayments =
-    R"(SELECT CAST(ROUND((julianday("p"."created_at") - 2440587.5) * 86400000.0) AS INTEGER), "p"."Name", )"
-    R"("p"."service", "p"."Amount", "p"."Card_no", COALESCE("u"."username", "p"."desk_user"), )"
-    R"("p"."booking_id" IS NULL FROM "Payment" AS "p" LEFT JOIN "users" AS "u" ON "u"."id" = "p"."desk_account_id" )"
-    R"(WHERE "p"."created_at" >= ? AND "p"."created_at" < ? ORDER BY "p"."created_at", "p"."id")";
-const std::string kBookings =
-    R"(SELECT COUNT(*), SUM(CASE WHEN NOT EXISTS (SELECT 1 FROM "Payment" AS "p" WHERE "p"."booking_id" = "b"."id") )"
-    R"(THEN 1 ELSE 0 END) FROM "Booking" AS "b" WHERE "b"."created_at" >= ? AND "b"."created_at" < ?)";
-
 std::string stamp(const QDateTime& utc)
 {
     return utc.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
-}
-
-// The reference: both statements, every column of every row read as text.
-long refTakings(const std::string& path, const std::string& from, const std::string& to)
-{
-    RawDb raw(path);
-    long cells = 0;
-    {
-        Stmt payments(raw, kPayments);
-        payments.text(1, from).text(2, to);
-        while (payments.step()) {
-            for (int c = 0; c < 7; ++c)
-                cells += sqlite3_column_bytes(payments.get(), c) >= 0 ? 1 : 0;
-            benchmark::DoNotOptimize(sqlite3_column_text(payments.get(), 1));
-        }
-    }
-    Stmt bookings(raw, kBookings);
-    bookings.text(1, from).text(2, to);
-    if (bookings.step())
-        cells += sqlite3_column_int64(bookings.get(), 0);
-    return cells;
 }
 
 // 1,000 days of 1,000 bookings and 1,000 payments each, spread over the day;
@@ -180,21 +150,26 @@ int main(int argc, char** argv)
 
     // A day in the middle of the range.
     const QDate day = kFirstDay.addDays(kDays / 2);
-    const db::DayBounds bounds = db::dayBounds(day);
-    const std::string from = stamp(bounds.start);
-    const std::string to = stamp(bounds.end);
     const db::Takings check = db::takingsOf(day);
     if (check.payments != kPerDay || check.bookings != kPerDay)
         throw std::runtime_error("the fixture's day does not hold 1,000 payments and bookings");
+    const auto statements = bench::sqlite::statementsOf([day] { db::takingsOf(day); });
+    // What the reference runs, for the log.
+    for (const auto& connection : statements) {
+        std::fprintf(stderr, "reference connection:\n");
+        for (const std::string& sql : connection)
+            std::fprintf(stderr, "  %.160s\n", sql.c_str());
+    }
 
     bench::PairResult report;
     benchmark::RegisterBenchmark("takings report for one day",
                                  [&](benchmark::State& state) {
-                                     bench::runPair(state,
-                                                    {[day] { benchmark::DoNotOptimize(db::takingsOf(day)); },
-                                                     [&] { benchmark::DoNotOptimize(refTakings(path, from, to)); },
-                                                     {}},
-                                                    report);
+                                     bench::runPair(
+                                         state,
+                                         {[day] { benchmark::DoNotOptimize(db::takingsOf(day)); },
+                                          [&] { benchmark::DoNotOptimize(bench::sqlite::replay(path, statements)); },
+                                          {}},
+                                         report);
                                  })
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

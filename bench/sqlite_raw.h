@@ -7,8 +7,11 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace bench::sqlite {
 
@@ -129,5 +132,82 @@ private:
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };
+
+// What the data layer sent to SQLite while `operation` ran: each statement as
+// it began to run, its bound values written in, grouped by the connection that
+// ran it (in the order the connections were opened). Every connection the
+// process opens meanwhile is traced, through SQLite's automatic extensions, so
+// a reference replays exactly what the data layer does today instead of a copy
+// of its SQL that goes stale. Throws when nothing was seen (the SQL driver not
+// on this SQLite library).
+template <typename Operation>
+std::vector<std::vector<std::string>> statementsOf(Operation&& operation)
+{
+    struct Trace {
+        std::vector<std::vector<std::string>> connections; // in the order they were opened
+        std::map<sqlite3*, size_t> open;                   // a handle to its list while it is open
+    };
+    static Trace* active = nullptr;
+    static const auto onStatement = [](unsigned, void*, void* p, void*) -> int {
+        if (!active) // a traced connection that outlived the capture
+            return 0;
+        auto* statement = static_cast<sqlite3_stmt*>(p);
+        const auto found = active->open.find(sqlite3_db_handle(statement));
+        char* sql = sqlite3_expanded_sql(statement);
+        // A trigger's statements are announced as "-- name"; they run as part
+        // of the statement that fired them.
+        if (found != active->open.end() && sql && std::string_view(sql).substr(0, 2) != "--")
+            active->connections[found->second].emplace_back(sql);
+        sqlite3_free(sql);
+        return 0;
+    };
+    // Runs as each connection opens; a handle's address may be reused by a
+    // later connection, which then gets a list of its own.
+    static const auto onOpen = [](sqlite3* db, char**, const sqlite3_api_routines*) -> int {
+        if (active) {
+            active->open[db] = active->connections.size();
+            active->connections.emplace_back();
+            sqlite3_trace_v2(db, SQLITE_TRACE_STMT, onStatement, nullptr);
+        }
+        return SQLITE_OK;
+    };
+    Trace trace;
+    active = &trace;
+    using EntryPoint = void (*)();
+    const auto stop = [] {
+        sqlite3_cancel_auto_extension(reinterpret_cast<EntryPoint>(+onOpen));
+        active = nullptr;
+    };
+    sqlite3_auto_extension(reinterpret_cast<EntryPoint>(+onOpen));
+    try {
+        operation();
+    } catch (...) {
+        stop();
+        throw;
+    }
+    stop();
+    std::vector<std::vector<std::string>> statements;
+    for (std::vector<std::string>& list : trace.connections) {
+        if (!list.empty())
+            statements.push_back(std::move(list));
+    }
+    if (statements.empty())
+        throw std::runtime_error("no SQLite statement was seen: does the SQL driver use this SQLite library?");
+    return statements;
+}
+
+// Replays what statementsOf() saw: a connection of its own for each of the
+// data layer's, each statement prepared, run to its end and every column of
+// every row read. Returns how many cells.
+inline long replay(const std::string& path, const std::vector<std::vector<std::string>>& connections)
+{
+    long cells = 0;
+    for (const std::vector<std::string>& statements : connections) {
+        RawDb raw(path);
+        for (const std::string& sql : statements)
+            cells += Stmt(raw, sql).drain();
+    }
+    return cells;
+}
 
 } // namespace bench::sqlite
