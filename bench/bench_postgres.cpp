@@ -14,6 +14,7 @@
 #include "data/settings.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QString>
 
 #include <libpq-fe.h>
@@ -27,18 +28,43 @@ namespace db = salon::data;
 
 namespace {
 
-// The statements of data/salon_db.cpp, numbered parameters as PostgreSQL takes
-// them. Names are compared by their case-folded keys; every name here is ASCII,
-// so the reference makes a key by lower-casing it (refKey).
+// What the data layer sends for each operation, numbered parameters as
+// PostgreSQL takes them, as the server's statement log shows them (log_statement
+// = 'all'): the reference does the same work in as many round trips. Names are
+// compared by their case-folded keys; every name here is ASCII, so the
+// reference makes a key by lower-casing it (refKey).
 constexpr const char* kSelectAccount =
     R"(SELECT "id", "password" FROM "users" WHERE "username" = $1 OR "username_key" = $2 )"
     R"(ORDER BY CASE WHEN "username" = $3 THEN 0 ELSE 1 END LIMIT 1)";
+// A booking: its customer found by name and contact, or made, then the booking.
+constexpr const char* kSelectCustomer =
+    R"(SELECT "id" FROM "customers" WHERE "name_key" = $1 AND "contact_key" = $2 AND "erased_at" IS NULL)";
+constexpr const char* kInsertCustomer =
+    R"(INSERT INTO "customers" ("name", "name_key", "contact", "contact_key", "age") VALUES ($1, $2, $3, $4, $5) )"
+    R"(ON CONFLICT DO NOTHING RETURNING "id")";
 constexpr const char* kInsertBooking =
+    R"(INSERT INTO "Booking" ("Name", "name_key", "Style", "Age", "Contact", "desk_account_id", "customer_id") )"
+    R"(VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING "id")";
+// The bookings the cancelling finds, put back before each run.
+constexpr const char* kSeedBooking =
     R"(INSERT INTO "Booking" ("Name", "name_key", "Style", "Age", "Contact") VALUES ($1, $2, $3, $4, $5))";
 constexpr const char* kSelectFirstBooking =
     R"(SELECT "Name", "Style", "Age", "Contact" FROM "Booking" WHERE "name_key" = $1 ORDER BY "id" LIMIT 1)";
+// Cancelling: the bookings deleted and the audit trail's entry for it.
 constexpr const char* kDeleteBookings = R"(DELETE FROM "Booking" WHERE "name_key" = $1)";
-constexpr const char* kInsertPayment = R"(INSERT INTO "Payment" ("Name", "Amount", "Card_no") VALUES ($1, $2, $3))";
+constexpr const char* kInsertAudit =
+    R"(INSERT INTO "audit" ("at", "desk", "account_id", "action", "detail") VALUES ($1, $2, $3, $4, $5))";
+// A payment: the till's lock shared with the day close, the clock, whether the
+// day is closed, then the payment.
+constexpr const char* kTillLock = R"(SELECT pg_advisory_xact_lock_shared(7262011))";
+constexpr const char* kClock = R"(SELECT CAST(ROUND(EXTRACT(EPOCH FROM clock_timestamp()) * 1000) AS BIGINT))";
+constexpr const char* kSelectClose =
+    R"(SELECT "c"."id" FROM "DayClose" AS "c" WHERE "c"."day" = $1 AND NOT EXISTS (SELECT 1 FROM "DayReopen" AS )"
+    R"("r" WHERE "r"."close_id" = "c"."id") ORDER BY "c"."id" DESC LIMIT 1)";
+constexpr const char* kInsertPayment =
+    R"(INSERT INTO "Payment" ("Name", "Amount", "Card_no", "booking_id", "service", "desk_account_id", "method", )"
+    R"("amount_minor", "tip_minor", "received_minor", "change_minor", "created_at", "day_after_close") VALUES ($1, )"
+    R"($2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) RETURNING "id")";
 
 // One libpq connection with the statements prepared once.
 class Raw {
@@ -51,10 +77,17 @@ public:
         if (!withStatements)
             return;
         prepare("accounts", kSelectAccount, 3);
-        prepare("booking", kInsertBooking, 5);
+        prepare("customer", kSelectCustomer, 2);
+        prepare("new customer", kInsertCustomer, 5);
+        prepare("booking", kInsertBooking, 7);
+        prepare("seed booking", kSeedBooking, 5);
         prepare("first", kSelectFirstBooking, 1);
         prepare("delete", kDeleteBookings, 1);
-        prepare("payment", kInsertPayment, 3);
+        prepare("audit", kInsertAudit, 5);
+        prepare("till lock", kTillLock, 0);
+        prepare("clock", kClock, 0);
+        prepare("close", kSelectClose, 1);
+        prepare("payment", kInsertPayment, 13);
     }
     ~Raw() { PQfinish(m_conn); }
     Raw(const Raw&) = delete;
@@ -66,7 +99,7 @@ public:
         Result result(PQexec(m_conn, sql));
         return checked(result.get(), sql);
     }
-    int run(const char* statement, std::initializer_list<const char*> values)
+    int run(const char* statement, std::initializer_list<const char*> values, std::string* first = nullptr)
     {
         std::vector<const char*> params(values);
         Result result(
@@ -76,6 +109,9 @@ public:
         for (int r = 0; r < PQntuples(result.get()); ++r)
             for (int c = 0; c < PQnfields(result.get()); ++c)
                 benchmark::DoNotOptimize(std::string(PQgetvalue(result.get(), r, c)));
+        // The first row's first field, for the next statement.
+        if (first && PQntuples(result.get()) > 0 && PQnfields(result.get()) > 0)
+            *first = PQgetvalue(result.get(), 0, 0);
         return count;
     }
 
@@ -162,6 +198,18 @@ void fill(Raw& raw, long rows)
     raw.exec(R"(VACUUM ANALYZE "Payment")");
 }
 
+// The reference's cancelling of the three bookings under "Leaving".
+void cancelReference(Raw& raw)
+{
+    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    raw.exec("BEGIN");
+    const int count = raw.run("delete", {"leaving"});
+    raw.run("audit", {now.c_str(), "bench", nullptr, "bookings cancelled", "3 booking(s) under \"Leaving\""});
+    raw.exec("COMMIT");
+    if (count != 3)
+        throw std::runtime_error("delete count (reference)");
+}
+
 struct Op {
     std::string name;
     std::function<bench::Pair(Raw& raw, long rows)> make;
@@ -192,7 +240,13 @@ std::vector<Op> operations()
                                     const std::string name = "Walk-in " + std::to_string(++counter);
                                     raw.exec("BEGIN");
                                     const std::string key = refKey(name);
-                                    raw.run("booking", {name.c_str(), key.c_str(), "Haircut", "34", "0712 345 678"});
+                                    std::string customer;
+                                    if (raw.run("customer", {key.c_str(), "0712345678"}, &customer) == 0)
+                                        raw.run("new customer",
+                                                {name.c_str(), key.c_str(), "0712 345 678", "0712345678", "34"},
+                                                &customer);
+                                    raw.run("booking", {name.c_str(), key.c_str(), "Haircut", "34", "0712 345 678",
+                                                        nullptr, customer.c_str()});
                                     raw.exec("COMMIT");
                                 },
                                 {}};
@@ -217,16 +271,10 @@ std::vector<Op> operations()
                                     if (db::deleteBookings(QStringLiteral("Leaving")) != 3)
                                         throw std::runtime_error("delete count");
                                 },
-                                [&raw] {
-                                    raw.exec("BEGIN");
-                                    const int count = raw.run("delete", {"leaving"});
-                                    raw.exec("COMMIT");
-                                    if (count != 3)
-                                        throw std::runtime_error("delete count (reference)");
-                                },
+                                [&raw] { cancelReference(raw); },
                                 [&raw] {
                                     for (int i = 0; i < 3; ++i)
-                                        raw.run("booking", {"Leaving", "leaving", "Shave", "40", "-"});
+                                        raw.run("seed booking", {"Leaving", "leaving", "Shave", "40", "-"});
                                 }};
          }},
         {"find the first booking under a name typed in another case",
@@ -249,31 +297,32 @@ std::vector<Op> operations()
                                     if (db::deleteBookings(QStringLiteral("LEAVING")) != 3)
                                         throw std::runtime_error("delete count");
                                 },
-                                [&raw] {
-                                    raw.exec("BEGIN");
-                                    const int count = raw.run("delete", {"leaving"});
-                                    raw.exec("COMMIT");
-                                    if (count != 3)
-                                        throw std::runtime_error("delete count (reference)");
-                                },
+                                [&raw] { cancelReference(raw); },
                                 [&raw] {
                                     for (int i = 0; i < 3; ++i)
-                                        raw.run("booking", {"Leaving", "leaving", "Shave", "40", "-"});
+                                        raw.run("seed booking", {"Leaving", "leaving", "Shave", "40", "-"});
                                 }};
          }},
         {"add a payment",
          [](Raw& raw, long) {
-             return bench::Pair{[] {
-                                    db::addPayment(QStringLiteral("Card %1").arg(++counter), QStringLiteral("25"),
-                                                   QStringLiteral("4111111111111111"));
-                                },
-                                [&raw] {
-                                    const std::string name = "Card " + std::to_string(++counter);
-                                    raw.exec("BEGIN");
-                                    raw.run("payment", {name.c_str(), "25", "************1111"});
-                                    raw.exec("COMMIT");
-                                },
-                                {}};
+             return bench::Pair{
+                 [] {
+                     db::addPayment(QStringLiteral("Card %1").arg(++counter), QStringLiteral("25"),
+                                    QStringLiteral("4111111111111111"));
+                 },
+                 [&raw] {
+                     const std::string name = "Card " + std::to_string(++counter);
+                     const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+                     const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+                     raw.exec("BEGIN");
+                     raw.run("till lock", {});
+                     raw.run("clock", {});
+                     raw.run("close", {today.c_str()});
+                     raw.run("payment", {name.c_str(), "25", "************1111", nullptr, nullptr, nullptr, "card",
+                                         "2500", "0", nullptr, nullptr, now.c_str(), nullptr});
+                     raw.exec("COMMIT");
+                 },
+                 {}};
          }},
     };
 }
