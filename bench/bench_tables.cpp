@@ -17,6 +17,7 @@
 #include "data/settings.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QString>
 
 #include <sodium.h>
@@ -31,9 +32,10 @@ namespace db = salon::data;
 
 namespace {
 
-// The statements of data/salon_db.cpp, as the reference sends them. Names are
-// compared by their case-folded keys; every name here is ASCII, so the
-// reference makes a key by lower-casing it (refKey).
+// The statements the data layer sends for each operation (as
+// bench::sqlite::statementsOf records them), as the reference sends them.
+// Names are compared by their case-folded keys; every name here is ASCII, so
+// the reference makes a key by lower-casing it (refKey).
 constexpr const char* kSelectAccount =
     R"(SELECT "id", "password" FROM "users" WHERE "username" = ? OR "username_key" = ? )"
     R"(ORDER BY CASE WHEN "username" = ? THEN 0 ELSE 1 END LIMIT 1)";
@@ -42,10 +44,30 @@ constexpr const char* kInsertAccount =
     R"(INSERT INTO "users" ("username", "username_key", "password", "recovery") VALUES (?, ?, ?, ?))";
 constexpr const char* kInsertBooking =
     R"(INSERT INTO "Booking" ("Name", "name_key", "Style", "Age", "Contact") VALUES (?, ?, ?, ?, ?))";
+// A booking at the desk: its customer found by name and contact, or made.
+constexpr const char* kSelectCustomer =
+    R"(SELECT "id" FROM "customers" WHERE "name_key" = ? AND "contact_key" = ? AND "erased_at" IS NULL)";
+constexpr const char* kInsertCustomer =
+    R"(INSERT INTO "customers" ("name", "name_key", "contact", "contact_key", "age") VALUES (?, ?, ?, ?, ?) )"
+    R"(ON CONFLICT DO NOTHING RETURNING "id")";
+constexpr const char* kInsertCustomersBooking =
+    R"(INSERT INTO "Booking" ("Name", "name_key", "Style", "Age", "Contact", "desk_account_id", "customer_id") )"
+    R"(VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING "id")";
 constexpr const char* kSelectFirstBooking =
     R"(SELECT "Name", "Style", "Age", "Contact" FROM "Booking" WHERE "name_key" = ? ORDER BY "id" LIMIT 1)";
 constexpr const char* kDeleteBookings = R"(DELETE FROM "Booking" WHERE "name_key" = ?)";
+// The audit trail's entry for a cancelling.
+constexpr const char* kInsertAudit =
+    R"(INSERT INTO "audit" ("at", "desk", "account_id", "action", "detail") VALUES (?, ?, ?, ?, ?))";
 constexpr const char* kInsertPayment = R"(INSERT INTO "Payment" ("Name", "Amount", "Card_no") VALUES (?, ?, ?))";
+// A payment at the desk: whether its day is closed, then the payment.
+constexpr const char* kSelectClose =
+    R"(SELECT "c"."id" FROM "DayClose" AS "c" WHERE "c"."day" = ? AND NOT EXISTS (SELECT 1 FROM "DayReopen" AS "r" )"
+    R"(WHERE "r"."close_id" = "c"."id") ORDER BY "c"."id" DESC LIMIT 1)";
+constexpr const char* kInsertDeskPayment =
+    R"(INSERT INTO "Payment" ("Name", "Amount", "Card_no", "booking_id", "service", "desk_account_id", "method", )"
+    R"("amount_minor", "tip_minor", "received_minor", "change_minor", "created_at", "day_after_close") VALUES (?, ?, )"
+    R"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING "id")";
 
 constexpr const char* kPassword = "correct horse";
 constexpr const char* kRecoveryCode = "ABCD-EFGH-JKMN-PQRS";
@@ -115,16 +137,38 @@ bool refAddAccount(const std::string& path, const std::string& username)
 
 void refAddBooking(const std::string& path, const std::string& name)
 {
+    const std::string key = refKey(name);
     RawDb raw(path);
     raw.exec("BEGIN IMMEDIATE");
-    Stmt(raw, kInsertBooking)
-        .text(1, name)
-        .text(2, refKey(name))
+    sqlite3_int64 customer = 0;
+    {
+        Stmt find(raw, kSelectCustomer);
+        find.text(1, key).text(2, "0712345678");
+        if (find.step()) {
+            customer = sqlite3_column_int64(find.get(), 0);
+        } else {
+            Stmt make(raw, kInsertCustomer);
+            make.text(1, name).text(2, key).text(3, "0712 345 678").text(4, "0712345678").integer(5, 34);
+            if (make.step())
+                customer = sqlite3_column_int64(make.get(), 0);
+        }
+    }
+    Stmt booking(raw, kInsertCustomersBooking);
+    booking.text(1, name)
+        .text(2, key)
         .text(3, "Haircut")
         .integer(4, 34)
         .text(5, "0712 345 678")
-        .step();
+        .null(6)
+        .integer(7, customer);
+    booking.drain();
     raw.exec("COMMIT");
+}
+
+// The time as the data layer stores it.
+std::string nowText()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
 }
 
 bool refFindFirstBooking(const std::string& path, const std::string& name)
@@ -145,6 +189,13 @@ int refDeleteBookings(const std::string& path, const std::string& name)
     raw.exec("BEGIN IMMEDIATE");
     Stmt(raw, kDeleteBookings).text(1, refKey(name)).step();
     const int count = sqlite3_changes(raw.handle());
+    Stmt(raw, kInsertAudit)
+        .text(1, nowText())
+        .text(2, "bench")
+        .null(3)
+        .text(4, "bookings cancelled")
+        .text(5, std::to_string(count) + " booking(s) under \"" + name + "\"")
+        .step();
     raw.exec("COMMIT");
     return count;
 }
@@ -155,7 +206,22 @@ void refAddPayment(const std::string& path, const std::string& name)
     const std::string masked = std::string(card.size() - 4, '*') + card.substr(card.size() - 4);
     RawDb raw(path);
     raw.exec("BEGIN IMMEDIATE");
-    Stmt(raw, kInsertPayment).text(1, name).text(2, "25").text(3, masked).step();
+    Stmt(raw, kSelectClose).text(1, QDate::currentDate().toString(Qt::ISODate).toStdString()).drain();
+    Stmt payment(raw, kInsertDeskPayment);
+    payment.text(1, name)
+        .text(2, "25")
+        .text(3, masked)
+        .null(4)
+        .null(5)
+        .null(6)
+        .text(7, "card")
+        .integer(8, 2500)
+        .integer(9, 0)
+        .null(10)
+        .null(11)
+        .text(12, nowText())
+        .null(13);
+    payment.drain();
     raw.exec("COMMIT");
 }
 
