@@ -8,6 +8,7 @@
 // reports it): "find an account (no such name)" is the SQL part of a login.
 
 #include "bench/bench_common.h"
+#include "bench/desk_sql.h"
 
 #include "data/salon_db.h"
 #include "data/schema.h"
@@ -28,43 +29,12 @@ namespace db = salon::data;
 
 namespace {
 
-// What the data layer sends for each operation, numbered parameters as
-// PostgreSQL takes them, as the server's statement log shows them (log_statement
-// = 'all'): the reference does the same work in as many round trips. Names are
-// compared by their case-folded keys; every name here is ASCII, so the
-// reference makes a key by lower-casing it (refKey).
-constexpr const char* kSelectAccount =
-    R"(SELECT "id", "password" FROM "users" WHERE "username" = $1 OR "username_key" = $2 )"
-    R"(ORDER BY CASE WHEN "username" = $3 THEN 0 ELSE 1 END LIMIT 1)";
-// A booking: its customer found by name and contact, or made, then the booking.
-constexpr const char* kSelectCustomer =
-    R"(SELECT "id" FROM "customers" WHERE "name_key" = $1 AND "contact_key" = $2 AND "erased_at" IS NULL)";
-constexpr const char* kInsertCustomer =
-    R"(INSERT INTO "customers" ("name", "name_key", "contact", "contact_key", "age") VALUES ($1, $2, $3, $4, $5) )"
-    R"(ON CONFLICT DO NOTHING RETURNING "id")";
-constexpr const char* kInsertBooking =
-    R"(INSERT INTO "Booking" ("Name", "name_key", "Style", "Age", "Contact", "desk_account_id", "customer_id") )"
-    R"(VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING "id")";
-// The bookings the cancelling finds, put back before each run.
-constexpr const char* kSeedBooking =
-    R"(INSERT INTO "Booking" ("Name", "name_key", "Style", "Age", "Contact") VALUES ($1, $2, $3, $4, $5))";
-constexpr const char* kSelectFirstBooking =
-    R"(SELECT "Name", "Style", "Age", "Contact" FROM "Booking" WHERE "name_key" = $1 ORDER BY "id" LIMIT 1)";
-// Cancelling: the bookings deleted and the audit trail's entry for it.
-constexpr const char* kDeleteBookings = R"(DELETE FROM "Booking" WHERE "name_key" = $1)";
-constexpr const char* kInsertAudit =
-    R"(INSERT INTO "audit" ("at", "desk", "account_id", "action", "detail") VALUES ($1, $2, $3, $4, $5))";
-// A payment: the till's lock shared with the day close, the clock, whether the
-// day is closed, then the payment.
+// What the data layer sends for each operation besides bench/desk_sql.h's
+// statements: before a payment, the till's lock shared with the day close, and
+// the clock.
 constexpr const char* kTillLock = R"(SELECT pg_advisory_xact_lock_shared(7262011))";
 constexpr const char* kClock = R"(SELECT CAST(ROUND(EXTRACT(EPOCH FROM clock_timestamp()) * 1000) AS BIGINT))";
-constexpr const char* kSelectClose =
-    R"(SELECT "c"."id" FROM "DayClose" AS "c" WHERE "c"."day" = $1 AND NOT EXISTS (SELECT 1 FROM "DayReopen" AS )"
-    R"("r" WHERE "r"."close_id" = "c"."id") ORDER BY "c"."id" DESC LIMIT 1)";
-constexpr const char* kInsertPayment =
-    R"(INSERT INTO "Payment" ("Name", "Amount", "Card_no", "booking_id", "service", "desk_account_id", "method", )"
-    R"("amount_minor", "tip_minor", "received_minor", "change_minor", "created_at", "day_after_close") VALUES ($1, )"
-    R"($2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) RETURNING "id")";
+using namespace bench::desk;
 
 // One libpq connection with the statements prepared once.
 class Raw {
@@ -121,9 +91,11 @@ private:
     };
     using Result = std::unique_ptr<PGresult, Clear>;
 
+    // `sql` in bench/desk_sql.h's form, `?` for each value.
     void prepare(const char* name, const char* sql, int params)
     {
-        Result result(PQprepare(m_conn, name, sql, params, nullptr));
+        const std::string statement = numbered(sql);
+        Result result(PQprepare(m_conn, name, statement.c_str(), params, nullptr));
         checked(result.get(), sql);
     }
     int checked(PGresult* result, const char* what)
@@ -157,13 +129,6 @@ std::string benchDatabase(const std::string& serverUrl)
 std::string bookingName(long i)
 {
     return "Customer " + std::to_string(i / 2);
-}
-
-std::string refKey(std::string name)
-{
-    for (char& c : name)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return name;
 }
 
 std::string upper(std::string name)

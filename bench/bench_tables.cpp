@@ -9,6 +9,7 @@
 // shows the SQL part alone, and the hash has a row of its own.
 
 #include "bench/bench_common.h"
+#include "bench/desk_sql.h"
 #include "bench/sqlite_raw.h"
 
 #include "data/password.h"
@@ -32,55 +33,19 @@ namespace db = salon::data;
 
 namespace {
 
-// The statements the data layer sends for each operation (as
-// bench::sqlite::statementsOf records them), as the reference sends them.
-// Names are compared by their case-folded keys; every name here is ASCII, so
-// the reference makes a key by lower-casing it (refKey).
-constexpr const char* kSelectAccount =
-    R"(SELECT "id", "password" FROM "users" WHERE "username" = ? OR "username_key" = ? )"
-    R"(ORDER BY CASE WHEN "username" = ? THEN 0 ELSE 1 END LIMIT 1)";
+// The fixture's statements, the account ones the references send too and the
+// rest of the references' (bench/desk_sql.h).
 constexpr const char* kAccountExists = R"(SELECT 1 FROM "users" WHERE "username_key" = ?)";
 constexpr const char* kInsertAccount =
     R"(INSERT INTO "users" ("username", "username_key", "password", "recovery") VALUES (?, ?, ?, ?))";
-constexpr const char* kInsertBooking =
-    R"(INSERT INTO "Booking" ("Name", "name_key", "Style", "Age", "Contact") VALUES (?, ?, ?, ?, ?))";
-// A booking at the desk: its customer found by name and contact, or made.
-constexpr const char* kSelectCustomer =
-    R"(SELECT "id" FROM "customers" WHERE "name_key" = ? AND "contact_key" = ? AND "erased_at" IS NULL)";
-constexpr const char* kInsertCustomer =
-    R"(INSERT INTO "customers" ("name", "name_key", "contact", "contact_key", "age") VALUES (?, ?, ?, ?, ?) )"
-    R"(ON CONFLICT DO NOTHING RETURNING "id")";
-constexpr const char* kInsertCustomersBooking =
-    R"(INSERT INTO "Booking" ("Name", "name_key", "Style", "Age", "Contact", "desk_account_id", "customer_id") )"
-    R"(VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING "id")";
-constexpr const char* kSelectFirstBooking =
-    R"(SELECT "Name", "Style", "Age", "Contact" FROM "Booking" WHERE "name_key" = ? ORDER BY "id" LIMIT 1)";
-constexpr const char* kDeleteBookings = R"(DELETE FROM "Booking" WHERE "name_key" = ?)";
-// The audit trail's entry for a cancelling.
-constexpr const char* kInsertAudit =
-    R"(INSERT INTO "audit" ("at", "desk", "account_id", "action", "detail") VALUES (?, ?, ?, ?, ?))";
-constexpr const char* kInsertPayment = R"(INSERT INTO "Payment" ("Name", "Amount", "Card_no") VALUES (?, ?, ?))";
-// A payment at the desk: whether its day is closed, then the payment.
-constexpr const char* kSelectClose =
-    R"(SELECT "c"."id" FROM "DayClose" AS "c" WHERE "c"."day" = ? AND NOT EXISTS (SELECT 1 FROM "DayReopen" AS "r" )"
-    R"(WHERE "r"."close_id" = "c"."id") ORDER BY "c"."id" DESC LIMIT 1)";
-constexpr const char* kInsertDeskPayment =
-    R"(INSERT INTO "Payment" ("Name", "Amount", "Card_no", "booking_id", "service", "desk_account_id", "method", )"
-    R"("amount_minor", "tip_minor", "received_minor", "change_minor", "created_at", "day_after_close") VALUES (?, ?, )"
-    R"(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING "id")";
+constexpr const char* kFixturePayment = R"(INSERT INTO "Payment" ("Name", "Amount", "Card_no") VALUES (?, ?, ?))";
+using namespace bench::desk;
 
 constexpr const char* kPassword = "correct horse";
 constexpr const char* kRecoveryCode = "ABCD-EFGH-JKMN-PQRS";
 
 using bench::sqlite::RawDb;
 using bench::sqlite::Stmt;
-
-std::string refKey(std::string name)
-{
-    for (char& c : name)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return name;
-}
 
 std::string argon2Hash(const std::string& secret)
 {
@@ -153,7 +118,7 @@ void refAddBooking(const std::string& path, const std::string& name)
                 customer = sqlite3_column_int64(make.get(), 0);
         }
     }
-    Stmt booking(raw, kInsertCustomersBooking);
+    Stmt booking(raw, kInsertBooking);
     booking.text(1, name)
         .text(2, key)
         .text(3, "Haircut")
@@ -207,7 +172,7 @@ void refAddPayment(const std::string& path, const std::string& name)
     RawDb raw(path);
     raw.exec("BEGIN IMMEDIATE");
     Stmt(raw, kSelectClose).text(1, QDate::currentDate().toString(Qt::ISODate).toStdString()).drain();
-    Stmt payment(raw, kInsertDeskPayment);
+    Stmt payment(raw, kInsertPayment);
     payment.text(1, name)
         .text(2, "25")
         .text(3, masked)
@@ -251,8 +216,8 @@ std::string prepareFixture(const fs::path& cacheDir, long rows, const std::strin
             raw.exec("PRAGMA synchronous=OFF");
             raw.exec("BEGIN IMMEDIATE");
             Stmt user(raw, kInsertAccount);
-            Stmt booking(raw, kInsertBooking);
-            Stmt payment(raw, kInsertPayment);
+            Stmt booking(raw, kSeedBooking);
+            Stmt payment(raw, kFixturePayment);
             static const char* const styles[] = {"Haircut", "Beard trim", "Shave", "Haircut and beard"};
             for (long i = 0; i < rows; ++i) {
                 const std::string userName = "user-" + std::to_string(i);
@@ -394,7 +359,7 @@ std::vector<Op> operations()
                                 [path] {
                                     RawDb raw(path);
                                     raw.exec("BEGIN IMMEDIATE");
-                                    Stmt insert(raw, kInsertBooking);
+                                    Stmt insert(raw, kSeedBooking);
                                     for (int i = 0; i < 3; ++i) {
                                         insert.text(1, "Leaving")
                                             .text(2, "leaving")
@@ -421,7 +386,7 @@ std::vector<Op> operations()
                                 [path] {
                                     RawDb raw(path);
                                     raw.exec("BEGIN IMMEDIATE");
-                                    Stmt insert(raw, kInsertBooking);
+                                    Stmt insert(raw, kSeedBooking);
                                     for (int i = 0; i < 3; ++i) {
                                         insert.text(1, "Leaving")
                                             .text(2, "leaving")
