@@ -10,6 +10,7 @@
 #include "bench/bench_common.h"
 #include "bench/desk_sql.h"
 
+#include "data/dialect.h"
 #include "data/salon_db.h"
 #include "data/schema.h"
 #include "data/settings.h"
@@ -163,10 +164,17 @@ void fill(Raw& raw, long rows)
     raw.exec(R"(VACUUM ANALYZE "Payment")");
 }
 
+// Now, as the data layer stores a time.
+std::string nowText()
+{
+    const db::Dialect& postgres = db::Dialect::of(db::Location::Kind::Postgres);
+    return postgres.timestamp(QDateTime::currentDateTimeUtc()).toString().toStdString();
+}
+
 // The reference's cancelling of the three bookings under "Leaving".
 void cancelReference(Raw& raw)
 {
-    const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    const std::string now = nowText();
     raw.exec("BEGIN");
     const int count = raw.run("delete", {"leaving"});
     raw.run("audit", {now.c_str(), "bench", nullptr, "bookings cancelled", "3 booking(s) under \"Leaving\""});
@@ -270,24 +278,24 @@ std::vector<Op> operations()
          }},
         {"add a payment",
          [](Raw& raw, long) {
-             return bench::Pair{
-                 [] {
-                     db::addPayment(QStringLiteral("Card %1").arg(++counter), QStringLiteral("25"),
-                                    QStringLiteral("4111111111111111"));
-                 },
-                 [&raw] {
-                     const std::string name = "Card " + std::to_string(++counter);
-                     const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
-                     const std::string now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
-                     raw.exec("BEGIN");
-                     raw.run("till lock", {});
-                     raw.run("clock", {});
-                     raw.run("close", {today.c_str()});
-                     raw.run("payment", {name.c_str(), "25", "************1111", nullptr, nullptr, nullptr, "card",
-                                         "2500", "0", nullptr, nullptr, now.c_str(), nullptr});
-                     raw.exec("COMMIT");
-                 },
-                 {}};
+             return bench::Pair{[] {
+                                    db::addPayment(QStringLiteral("Card %1").arg(++counter), QStringLiteral("25"),
+                                                   QStringLiteral("4111111111111111"));
+                                },
+                                [&raw] {
+                                    const std::string name = "Card " + std::to_string(++counter);
+                                    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+                                    const std::string now = nowText();
+                                    raw.exec("BEGIN");
+                                    raw.run("till lock", {});
+                                    raw.run("clock", {});
+                                    raw.run("close", {today.c_str()});
+                                    raw.run("payment",
+                                            {name.c_str(), "25", "************1111", nullptr, nullptr, nullptr, "card",
+                                             "2500", "0", nullptr, nullptr, now.c_str(), nullptr});
+                                    raw.exec("COMMIT");
+                                },
+                                {}};
          }},
     };
 }

@@ -12,6 +12,7 @@
 #include "bench/desk_sql.h"
 #include "bench/sqlite_raw.h"
 
+#include "data/dialect.h"
 #include "data/password.h"
 #include "data/salon_db.h"
 #include "data/schema.h"
@@ -130,10 +131,11 @@ void refAddBooking(const std::string& path, const std::string& name)
     raw.exec("COMMIT");
 }
 
-// The time as the data layer stores it.
+// Now, as the data layer stores a time.
 std::string nowText()
 {
-    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
+    const db::Dialect& sqlite = db::Dialect::of(db::Location::Kind::Sqlite);
+    return sqlite.timestamp(QDateTime::currentDateTimeUtc()).toString().toStdString();
 }
 
 bool refFindFirstBooking(const std::string& path, const std::string& name)
