@@ -403,8 +403,13 @@ QImage largeImage(const QSize& size, QImage::Format format)
     const qint64 bytes = qint64(bytesPerLine) * size.height();
     if (!size.isEmpty() && QImage::toPixelFormat(format).bitsPerPixel() == 32 && bytes >= kLarge) {
         // Mapped a huge page longer than needed, then cut to start on a huge
-        // page's boundary: only whole, aligned huge pages can back it.
-        const size_t length = size_t(bytes);
+        // page's boundary: only whole, aligned huge pages can back it. Pixels
+        // that end a little short of a whole number of huge pages (by less
+        // than a sixteenth) are given the last one whole: otherwise its part
+        // is touched 4 KiB at a time, hundreds of page faults that made the
+        // splash's picture take four times as long to decode.
+        const size_t whole = (size_t(bytes) + kHugePage - 1) / kHugePage * kHugePage;
+        const size_t length = (whole - size_t(bytes)) * 16 < whole ? whole : size_t(bytes);
         void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped != MAP_FAILED) {
             auto* start = static_cast<uchar*>(mapped);
