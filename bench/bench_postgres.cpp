@@ -10,13 +10,11 @@
 #include "bench/bench_common.h"
 #include "bench/desk_sql.h"
 
-#include "data/dialect.h"
 #include "data/salon_db.h"
 #include "data/schema.h"
 #include "data/settings.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QString>
 
 #include <libpq-fe.h>
@@ -164,17 +162,10 @@ void fill(Raw& raw, long rows)
     raw.exec(R"(VACUUM ANALYZE "Payment")");
 }
 
-// Now, as the data layer stores a time.
-std::string nowText()
-{
-    const db::Dialect& postgres = db::Dialect::of(db::Location::Kind::Postgres);
-    return postgres.timestamp(QDateTime::currentDateTimeUtc()).toString().toStdString();
-}
-
 // The reference's cancelling of the three bookings under "Leaving".
 void cancelReference(Raw& raw)
 {
-    const std::string now = nowText();
+    const std::string now = nowText(db::Location::Kind::Postgres);
     raw.exec("BEGIN");
     const int count = raw.run("delete", {"leaving"});
     raw.run("audit", {now.c_str(), "bench", nullptr, "bookings cancelled", "3 booking(s) under \"Leaving\""});
@@ -284,8 +275,8 @@ std::vector<Op> operations()
                                 },
                                 [&raw] {
                                     const std::string name = "Card " + std::to_string(++counter);
-                                    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
-                                    const std::string now = nowText();
+                                    const std::string today = todayText();
+                                    const std::string now = nowText(db::Location::Kind::Postgres);
                                     raw.exec("BEGIN");
                                     raw.run("till lock", {});
                                     raw.run("clock", {});

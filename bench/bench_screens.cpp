@@ -90,7 +90,6 @@ void unload(Screen& screen)
     QCoreApplication::processEvents();
 }
 
-// LOGIN with a stored account until Form2's window receives its Show event.
 // Today's sheet as a busy salon has it: 8 barbers working 08:00-20:00, each
 // booked back to back with 36 twenty-minute shaves.
 void bookABusyDay()
@@ -121,6 +120,7 @@ void bookABusyDay()
     data::setBookClock({});
 }
 
+// LOGIN with a stored account until Form2's window receives its Show event.
 double loginToHome(const QString& user, const QString& password)
 {
     Form3& login = form<Form3>();

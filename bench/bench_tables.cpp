@@ -12,14 +12,12 @@
 #include "bench/desk_sql.h"
 #include "bench/sqlite_raw.h"
 
-#include "data/dialect.h"
 #include "data/password.h"
 #include "data/salon_db.h"
 #include "data/schema.h"
 #include "data/settings.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QString>
 
 #include <sodium.h>
@@ -131,13 +129,6 @@ void refAddBooking(const std::string& path, const std::string& name)
     raw.exec("COMMIT");
 }
 
-// Now, as the data layer stores a time.
-std::string nowText()
-{
-    const db::Dialect& sqlite = db::Dialect::of(db::Location::Kind::Sqlite);
-    return sqlite.timestamp(QDateTime::currentDateTimeUtc()).toString().toStdString();
-}
-
 bool refFindFirstBooking(const std::string& path, const std::string& name)
 {
     RawDb raw(path);
@@ -157,7 +148,7 @@ int refDeleteBookings(const std::string& path, const std::string& name)
     Stmt(raw, kDeleteBookings).text(1, refKey(name)).step();
     const int count = sqlite3_changes(raw.handle());
     Stmt(raw, kInsertAudit)
-        .text(1, nowText())
+        .text(1, nowText(db::Location::Kind::Sqlite))
         .text(2, "bench")
         .null(3)
         .text(4, "bookings cancelled")
@@ -173,7 +164,7 @@ void refAddPayment(const std::string& path, const std::string& name)
     const std::string masked = std::string(card.size() - 4, '*') + card.substr(card.size() - 4);
     RawDb raw(path);
     raw.exec("BEGIN IMMEDIATE");
-    Stmt(raw, kSelectClose).text(1, QDate::currentDate().toString(Qt::ISODate).toStdString()).drain();
+    Stmt(raw, kSelectClose).text(1, todayText()).drain();
     Stmt payment(raw, kInsertPayment);
     payment.text(1, name)
         .text(2, "25")
@@ -186,7 +177,7 @@ void refAddPayment(const std::string& path, const std::string& name)
         .integer(9, 0)
         .null(10)
         .null(11)
-        .text(12, nowText())
+        .text(12, nowText(db::Location::Kind::Sqlite))
         .null(13);
     payment.drain();
     raw.exec("COMMIT");

@@ -7,6 +7,11 @@
 // Names are compared by their case-folded keys; every name here is ASCII, so
 // the references make a key by lower-casing it (refKey).
 
+#include "data/dialect.h"
+
+#include <QDate>
+#include <QDateTime>
+
 #include <string>
 #include <string_view>
 
@@ -55,6 +60,19 @@ inline std::string numbered(std::string_view sql)
             out += c;
     }
     return out;
+}
+
+// Now, as the data layer stores a time on a database of this kind.
+inline std::string nowText(salon::data::Location::Kind kind)
+{
+    const salon::data::Dialect& dialect = salon::data::Dialect::of(kind);
+    return dialect.timestamp(QDateTime::currentDateTimeUtc()).toString().toStdString();
+}
+
+// Today, as a day close names its day.
+inline std::string todayText()
+{
+    return QDate::currentDate().toString(Qt::ISODate).toStdString();
 }
 
 // A name's case-folded key, for the ASCII names of the benchmarks.
