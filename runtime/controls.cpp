@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -560,11 +561,12 @@ Image::Image(QWidget* parent, const QString& resource)
     , m_resource(resource)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    QImageReader reader(resource);
-    m_pictureSize = reader.size();
     // A JPEG has no transparent parts: the picture paints every pixel itself.
-    m_opaque = reader.format() == "jpeg" || reader.format() == "jpg";
-    setAttribute(Qt::WA_OpaquePaintEvent, m_opaque);
+    // Told by the name, which the application's own pictures keep true: the
+    // file is first opened where the picture is made (see setLayoutScale),
+    // so that a screen's first frame does not wait for the image plugins.
+    const QString suffix = QFileInfo(resource).suffix().toLower();
+    setAttribute(Qt::WA_OpaquePaintEvent, suffix == u"jpg" || suffix == u"jpeg");
     m_settled.setSingleShot(true);
     m_settled.setInterval(150);
     connect(&m_settled, &QTimer::timeout, this, [this] {
@@ -583,7 +585,7 @@ void Image::setLayoutScale(qreal)
     // Placed for its first showing: the picture is made on a thread of its
     // own while the layout goes on (fitting the captions' fonts takes as long
     // as decoding), and the first paint takes it from there.
-    if (!m_scaled.isNull() || m_making.valid() || m_pictureSize.isEmpty() || isHidden())
+    if (!m_scaled.isNull() || m_making.valid() || m_unreadable || isHidden())
         return;
     const QSize wanted = wantedSize();
     if (wanted.isEmpty() || !PictureCache::instance().find(m_resource, wanted).isNull())
@@ -595,7 +597,7 @@ void Image::setLayoutScale(qreal)
 
 void Image::paintEvent(QPaintEvent*)
 {
-    if (m_pictureSize.isEmpty())
+    if (m_unreadable)
         return;
     const qreal ratio = devicePixelRatioF();
     const QSize wanted = wantedSize();
@@ -621,6 +623,14 @@ void Image::paintEvent(QPaintEvent*)
         m_sizeHeld = false;
         m_settled.stop();
         m_scaled = ready.isNull() ? PictureCache::instance().picture(m_resource, wanted) : ready;
+        if (m_scaled.isNull()) {
+            // Not a picture after all: what lies behind shows through, from
+            // the next paint pass (this one has left it out already).
+            m_unreadable = true;
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
+            QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+            return;
+        }
         m_scaled.setDevicePixelRatio(ratio);
     }
     painter.drawImage(QPointF(0, 0), m_scaled);

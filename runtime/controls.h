@@ -140,8 +140,6 @@ class Image : public QWidget, public ScaledDrawing {
     Q_OBJECT
 public:
     Image(QWidget* parent, const QString& resource);
-    // The picture's own size in pixels (read from its header, not decoded).
-    QSize pictureSize() const { return m_pictureSize; }
     void setLayoutScale(qreal factor) override;
 
 protected:
@@ -151,8 +149,7 @@ private:
     QSize wantedSize() const;
 
     QString m_resource;
-    QSize m_pictureSize;
-    bool m_opaque = true;
+    bool m_unreadable = false; // the resource could not be decoded
     QImage m_scaled;
     QTimer m_settled;             // runs while the size is changing
     bool m_sizeHeld = false;      // the size has held: make the picture for it

@@ -133,6 +133,7 @@ private slots:
     void designedSizeKeepsEveryPixel();
     void resizingShownWindowRelaysItOut();
     void pictureFollowsSizeChangedBeforeFirstFrame();
+    void unreadablePictureShowsWhatIsBehind();
     void windowOpensAsCatalogued_data();
     void windowOpensAsCatalogued();
 };
@@ -373,6 +374,28 @@ void ScalingTest::pictureFollowsSizeChangedBeforeFirstFrame()
     }
     const double perPixel = double(difference) / (qint64(at.width()) * at.height());
     QVERIFY2(perPixel < 2.0, qPrintable(QString::number(perPixel)));
+}
+
+// A picture is first read on the thread that makes it, after its control has
+// taken the JPEG's name at its word: one that cannot be read paints nothing,
+// and what lies behind shows through rather than an unpainted hole.
+void ScalingTest::unreadablePictureShowsWhatIsBehind()
+{
+    AppFixture app;
+    QWidget behind;
+    behind.setAutoFillBackground(true);
+    QPalette palette = behind.palette();
+    palette.setColor(QPalette::Window, Qt::green);
+    behind.setPalette(palette);
+    behind.resize(200, 120);
+    auto* picture = new Image(&behind, QStringLiteral(":/assets/no_such_picture.jpg"));
+    picture->setGeometry(behind.rect());
+    behind.show();
+    picture->setLayoutScale(1.0);
+    QVERIFY(QTest::qWaitForWindowExposed(&behind));
+
+    const auto middle = [&behind] { return behind.screen()->grabWindow(behind.winId()).toImage().pixelColor(100, 60); };
+    QTRY_COMPARE(middle(), QColor(Qt::green));
 }
 
 void ScalingTest::windowOpensAsCatalogued_data()
