@@ -468,7 +468,8 @@ public:
         if (QImage found = find(resource, size); !found.isNull())
             return found;
         makeRoom(size);
-        return keep(resource, decode(resource, size));
+        const QImage made = decode(resource, size);
+        return made.isNull() ? made : keep(resource, made); // nothing kept for a file that is no picture
     }
 
     // Room for a picture of `size` about to be made: the older pictures that
@@ -606,10 +607,13 @@ void Image::paintEvent(QPaintEvent*)
     QPainter painter(this);
     if (m_scaled.size() != wanted) {
         QImage ready = PictureCache::instance().find(m_resource, wanted);
+        bool unreadable = false;
         if (m_making.valid()) {
             // The picture made since the layout placed it (at the size it
-            // had then): kept unless the size changed meanwhile.
+            // had then): kept unless the size changed meanwhile. None made
+            // means the file is no picture: it is not read a second time.
             const QImage made = m_making.get();
+            unreadable = made.isNull();
             if (ready.isNull() && made.size() == wanted)
                 ready = PictureCache::instance().keep(m_resource, made);
         }
@@ -622,8 +626,9 @@ void Image::paintEvent(QPaintEvent*)
         }
         m_sizeHeld = false;
         m_settled.stop();
-        m_scaled = ready.isNull() ? PictureCache::instance().picture(m_resource, wanted) : ready;
-        if (m_scaled.isNull()) {
+        if (!unreadable)
+            m_scaled = ready.isNull() ? PictureCache::instance().picture(m_resource, wanted) : ready;
+        if (unreadable || m_scaled.isNull()) {
             // Not a picture after all: what lies behind shows through, from
             // the next paint pass (this one has left it out already).
             m_unreadable = true;
