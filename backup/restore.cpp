@@ -27,13 +27,14 @@ using data::Location;
 
 namespace {
 
-// Refuses a backup that carries objects of its own, naming them.
+// Refuses a backup that carries objects of its own, or lacks or changes
+// what this release's schema makes, naming them.
 void refuseForeign(const QString& file, const QStringList& foreign)
 {
     if (!foreign.isEmpty())
-        throw Fault{QStringLiteral("%1 holds what this application's schema does not make, which a restore never "
-                                   "lets in: %2")
-                        .arg(native(file), foreign.join(QStringLiteral(", ")))};
+        throw Fault{QStringLiteral("%1 does not hold just what this application's schema makes, and a restore never "
+                                   "lets in what differs: %2")
+                        .arg(native(file), foreign.join(QStringLiteral("; ")))};
 }
 
 // The backup of the data as it is, into backups/, before a restore replaces
@@ -130,7 +131,7 @@ RestoreResult restoreSqlite(const Location& location, const QString& file, const
             } catch (const Fault& fault) {
                 throw Fault{QStringLiteral("%1 is not a whole salon backup: %2").arg(native(file), fault.why)};
             }
-            refuseForeign(file, foreignObjects(copy));
+            refuseForeign(file, differingObjects(copy));
             // One self-contained file, whatever journal mode the file came with.
             copy.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         }
@@ -191,8 +192,8 @@ RestoreResult restoreSqlite(const Location& location, const QString& file, const
 
 RestoreResult restorePostgres(const Location& location, const QString& file, const QDateTime& now)
 {
+    DumpContents contents;
     try {
-        DumpContents contents;
         try {
             contents = checkDump(file);
         } catch (const Fault& fault) {
@@ -216,6 +217,11 @@ RestoreResult restorePostgres(const Location& location, const QString& file, con
                                           "desk that uses it, then try again")
                                .arg(others)
                                .arg(location.display()));
+    } catch (const Fault& fault) {
+        return refused(fault.why);
+    }
+    try {
+        refuseForeign(file, differingObjects(location, file, contents.version));
     } catch (const Fault& fault) {
         return refused(fault.why);
     }

@@ -2,64 +2,31 @@
 
 #include "backup/fault.h"
 #include "data/connection.h"
+#include "data/dialect.h"
 #include "data/error.h"
 #include "data/schema.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
-#include <sqlite3.h>
+#include <algorithm>
 
 namespace salon::backup {
 
 namespace {
 
-QSet<QString> columnsOf(Sqlite& db, const QString& table)
-{
-    QSet<QString> columns;
-    for (const QStringList& column : db.rows(QStringLiteral("SELECT name FROM pragma_table_xinfo(?)"), table))
-        columns.insert(column.value(0));
-    return columns;
-}
-
-SalonObjects read(Sqlite& db)
-{
-    SalonObjects objects;
-    for (const QStringList& row : db.rows(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"))) {
-        const QString& type = row[0];
-        const QString& name = row[1];
-        if (type == u"table")
-            objects.tables.insert(name, columnsOf(db, name));
-        else if (type == u"index")
-            objects.indexes.insert(name, row[2]);
-        else if (type == u"trigger")
-            objects.triggers.insert(name, row[3]);
-        else if (type == u"view")
-            objects.views.insert(name, row[3]);
-    }
-    return objects;
-}
-
 SalonObjects makeReference()
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        throw Fault{QStringLiteral("no temporary folder could be made to compare it with this release's schema")};
-    const data::Location reference = data::parseLocation(dir.filePath(QStringLiteral("reference.db")));
-    try {
-        const data::Connection made(reference, data::Connection::Source::New);
-    } catch (const data::DatabaseError& error) {
-        throw Fault{
-            QStringLiteral("this release's schema could not be made to compare it with: %1").arg(error.description())};
-    }
-    Sqlite db(reference.sqlitePath, SQLITE_OPEN_READONLY);
-    SalonObjects objects = read(db);
-    static const QRegularExpression createTrigger(QStringLiteral("^CREATE TRIGGER \"([^\"]+)\""));
-    for (const data::SchemaStep& step : data::schemaSteps()) {
-        for (const data::SchemaAction& action : step.sqlite) {
-            const QRegularExpressionMatch match = createTrigger.match(action.sql);
-            if (match.hasMatch())
-                objects.triggerForms[match.captured(1)].insert(action.sql);
+    SalonObjects objects;
+    for (const data::SchemaObject& object : data::sqliteReference(data::schemaVersion(), false)) {
+        if (object.kind == u"table") {
+            objects.tables[object.name];
+        } else if (object.kind == u"column") {
+            objects.tables[object.name.section(u'.', 0, 0)].insert(object.name.section(u'.', 1));
+        } else if (object.kind == u"index") {
+            // "CREATE INDEX "x" ON "table" (...)"; "automatic index of table"
+            static const QRegularExpression on(QStringLiteral(" ON \"([^\"]+)\"| of (\\S+)$"));
+            const QRegularExpressionMatch match = on.match(object.definition);
+            objects.indexes.insert(object.name, match.captured(1).isEmpty() ? match.captured(2) : match.captured(1));
         }
     }
     return objects;
@@ -136,50 +103,43 @@ bool ownPostgresEntry(const QString& entry, const SalonObjects& own)
 
 const SalonObjects& salonObjects()
 {
-    static const SalonObjects objects = makeReference();
+    static const SalonObjects objects = [] {
+        try {
+            return makeReference();
+        } catch (const data::DatabaseError& error) {
+            throw Fault{QStringLiteral("this release's schema could not be made to compare it with: %1")
+                            .arg(error.description())};
+        }
+    }();
     return objects;
 }
 
-QStringList foreignObjects(Sqlite& db)
+QStringList differingObjects(Sqlite& db)
 {
-    const SalonObjects& own = salonObjects();
-    QStringList foreign;
-    const QList<QStringList> objects =
-        db.rows(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid"));
-    for (const QStringList& row : objects) {
-        const QString& type = row[0];
-        const QString& name = row[1];
-        const QString& table = row[2];
-        const QString& sql = row[3];
-        if (type == u"table") {
-            // SQLite's own tables (sqlite_sequence, sqlite_stat1): no one else
-            // may name a table so.
-            if (name.startsWith(QStringLiteral("sqlite_")))
-                continue;
-            if (!own.tables.contains(name) || sql.startsWith(QStringLiteral("CREATE VIRTUAL"), Qt::CaseInsensitive)) {
-                foreign << QStringLiteral("the table %1").arg(quoted(name));
-                continue;
-            }
-            const QSet<QString>& known = own.tables[name];
-            for (const QString& column : columnsOf(db, name)) {
-                if (!known.contains(column))
-                    foreign << QStringLiteral("the column %1 of the table %2").arg(quoted(column), quoted(name));
-            }
-        } else if (type == u"index") {
-            const bool automatic = name.startsWith(QStringLiteral("sqlite_autoindex_")) && own.tables.contains(table);
-            if (!automatic && own.indexes.value(name) != table)
-                foreign << QStringLiteral("the index %1").arg(quoted(name));
-        } else if (type == u"trigger") {
-            if (!own.triggers.contains(name) || !own.triggerForms.value(name).contains(sql))
-                foreign << QStringLiteral("the trigger %1").arg(quoted(name));
-        } else if (type == u"view") {
-            if (!own.views.contains(name) || own.views.value(name) != sql)
-                foreign << QStringLiteral("the view %1").arg(quoted(name));
-        } else {
-            foreign << QStringLiteral("the %1 %2").arg(type, quoted(name));
+    const data::Dialect& sqlite = data::Dialect::of(data::Location::Kind::Sqlite);
+    data::SchemaObjects found;
+    bool versioned = false;
+    for (const QString& query : sqlite.schemaObjects) {
+        for (const QStringList& row : db.rows(query)) {
+            found << data::schemaObject(row);
+            versioned = versioned || (row.value(0) == u"table" && row.value(1) == u"schema_version");
         }
     }
-    return foreign;
+    const int version =
+        versioned ? db.rows(QStringLiteral("SELECT MAX(\"version\") FROM \"schema_version\"")).value(0).value(0).toInt()
+                  : 0;
+    try {
+        // A file of the first release records no version and holds that
+        // release's tables; a later one holds what the steps make, from an
+        // empty database or from the first release's tables.
+        if (version == 0)
+            return data::schemaDifferences(found, {&data::sqliteReference(0, true), &data::sqliteReference(1, false)});
+        return data::schemaDifferences(found,
+                                       {&data::sqliteReference(version, false), &data::sqliteReference(version, true)});
+    } catch (const data::DatabaseError& error) {
+        throw Fault{
+            QStringLiteral("this release's schema could not be made to compare it with: %1").arg(error.description())};
+    }
 }
 
 QStringList foreignObjects(const QString& dump, const DumpContents& contents)
@@ -214,6 +174,47 @@ QStringList foreignObjects(const QString& dump, const DumpContents& contents)
             foreign << entry.section(u' ', 0, -2); // without its owner
     }
     return foreign;
+}
+
+QStringList differingObjects(const data::Location& location, const QString& dump, int version)
+{
+    const base::ToolRun run =
+        runPgTool("pg_restore",
+                  {QStringLiteral("--schema-only"), QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                   QStringLiteral("--no-comments"), QStringLiteral("--file=-"), dump},
+                  base::ChildTool::Output::Collect);
+    if (!run.ok())
+        throw Fault{QStringLiteral("its definitions cannot be read: %1").arg(toolFailure("pg_restore", run))};
+    // The script as the server takes it: without psql's own commands
+    // ("\\restrict"), which newer tools write around it.
+    QStringList statements;
+    for (const QByteArray& line : run.out.split('\n')) {
+        if (!line.startsWith('\\'))
+            statements << QString::fromUtf8(line);
+    }
+    try {
+        data::Connection connection(location, data::Connection::Source::Scratch);
+        data::WriteTransaction transaction(connection);
+        const auto freshPublic = [&](const char* setAside) {
+            connection.exec(QStringLiteral("ALTER SCHEMA \"public\" RENAME TO \"%1\"").arg(QLatin1String(setAside)));
+            connection.exec(QStringLiteral("CREATE SCHEMA \"public\""));
+            connection.exec(QStringLiteral("SET LOCAL search_path = \"public\""));
+        };
+        freshPublic("belmarro_restore_live");
+        if (version > 0)
+            connection.exec(QStringLiteral("CREATE TABLE \"schema_version\" (\"version\" INTEGER NOT NULL)"));
+        data::runSchemaSteps(connection, data::Location::Kind::Postgres, 0, std::max(version, 1));
+        const data::SchemaObjects reference = data::schemaObjects(connection);
+        freshPublic("belmarro_restore_reference");
+        connection.exec(statements.join(u'\n'));
+        connection.exec(QStringLiteral("SET LOCAL search_path = \"public\""));
+        const data::SchemaObjects found = data::schemaObjects(connection);
+        transaction.rollback();
+        return data::schemaDifferences(found, {&reference});
+    } catch (const data::DatabaseError& error) {
+        throw Fault{
+            QStringLiteral("its definitions cannot be compared with this release's: %1").arg(error.description())};
+    }
 }
 
 } // namespace salon::backup

@@ -50,26 +50,34 @@ inline const QList<OwnObject> kOwnPostgresObjects{
 };
 
 // What this release's schema makes, read from a SQLite database it has just
-// made with its own migrations: the tables with their columns, the indexes
-// with their tables, and the triggers and views with their SQL. A backup from
-// an earlier release holds a part of it (every schema step so far only adds).
+// made with its own migrations: the tables with their columns and the indexes
+// with their tables, for the names a PostgreSQL dump may hold.
 struct SalonObjects {
     QHash<QString, QSet<QString>> tables; // table -> its columns
     QHash<QString, QString> indexes;      // index -> its table
-    QHash<QString, QString> triggers;     // trigger -> its SQL
-    // Every form a trigger has had: a later step may make one again with
-    // other SQL (version 8 does), and a backup from before holds the older.
-    QHash<QString, QSet<QString>> triggerForms;
-    QHash<QString, QString> views; // view -> its SQL
 };
 const SalonObjects& salonObjects();
 
-// The objects of a SQLite backup that this application's schema does not make,
-// each named ("the trigger \"copy_cards\""); empty when there are none.
-QStringList foreignObjects(Sqlite& db);
+// What a SQLite backup holds that differs from what this release's steps make
+// at the backup's own schema version (its tables with their columns and
+// constraints, indexes, triggers and views, compared by their definitions):
+// each object it holds that they do not make ("the trigger \"copy_cards\""),
+// each whose definition differs ("the trigger \"audit_no_delete\" differs from
+// this release's") and each that is missing ("... is missing"); empty when it
+// holds exactly what they make.
+QStringList differingObjects(Sqlite& db);
 
-// The same for a PostgreSQL dump: its list of contents (`pg_restore -l`) and
-// the tables' fields (checkDump).
+// The objects of a PostgreSQL dump that this application's schema does not
+// make, each named, from its list of contents (`pg_restore -l`) and the
+// tables' fields (checkDump).
 QStringList foreignObjects(const QString& dump, const DumpContents& contents);
+
+// The same comparison for a PostgreSQL dump of schema `version`, made on the
+// database at `location` inside one transaction that is rolled back: its
+// "public" schema is set aside, this release's steps make the reference in a
+// new one, then the dump's definitions (`pg_restore --schema-only`) are made
+// in another, and both are read from the server's catalogs. The role needs to
+// own the schema "public", as the one that restores does. Nothing stays.
+QStringList differingObjects(const data::Location& location, const QString& dump, int version);
 
 } // namespace salon::backup

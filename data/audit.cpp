@@ -83,6 +83,8 @@ QString name(Event event)
         return QStringLiteral("Z report saved");
     case Event::CustomerForgotten:
         return QStringLiteral("customer forgotten");
+    case Event::GuardsRemade:
+        return QStringLiteral("guards made again");
     }
     return QStringLiteral("unknown");
 }

@@ -44,6 +44,7 @@ enum class Event {
     ZReportPrinted,
     ZReportSaved,
     CustomerForgotten, // customers.h: his name, contact, age and notes erased
+    GuardsRemade,      // schema.h: a guard found missing or changed on opening, made again
 };
 
 // The event as stored and shown: "sign-in", "failed sign-in", ...

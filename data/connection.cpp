@@ -207,6 +207,7 @@ Connection::Connection(const Location& location, Source source)
     : m_location(location)
     , m_dialect(&Dialect::of(location.kind))
     , m_readOnly(source == Source::ReadOnly)
+    , m_scratch(source == Source::Scratch)
 {
     const QString key = location.key();
     const bool postgres = location.kind == Location::Kind::Postgres;
@@ -217,8 +218,9 @@ Connection::Connection(const Location& location, Source source)
         return;
     }
 
-    bool needSchema = !m_readOnly && !schemaDone(key);
-    if (!postgres) {
+    const bool scratch = source == Source::Scratch;
+    bool needSchema = !m_readOnly && !scratch && !schemaDone(key);
+    if (!postgres && !scratch) {
         // Keep QSQLITE from quietly creating a file in a folder nobody meant; a
         // file that went away (deleted while the app runs) gets its tables back.
         const QFileInfo file(location.sqlitePath);
@@ -274,7 +276,7 @@ Connection::~Connection()
 {
     if (!m_session)
         return;
-    if (m_healthy && !m_readOnly && m_location.kind == Location::Kind::Postgres)
+    if (m_healthy && !m_readOnly && !m_scratch && m_location.kind == Location::Kind::Postgres)
         t_idle = std::move(m_session);
     else
         m_session->broken = !m_healthy;

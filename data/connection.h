@@ -59,6 +59,11 @@ public:
         // missing one is refused) and a PostgreSQL session is read-only. Its
         // caller reads whatever schema version the database is at.
         ReadOnly,
+        // A connection of its own on which nothing is created, migrated or
+        // checked, never kept for another operation: for making a reference
+        // of the schema (schema.h). A SQLite location whose path is
+        // ":memory:" is an empty database in memory.
+        Scratch,
     };
     explicit Connection(const Location& location, Source source = Source::PoolOrNew);
     ~Connection();
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<Session> m_session;
     bool m_reused = false;
     bool m_readOnly = false;
+    bool m_scratch = false;
     bool m_healthy = true;
     bool m_opening = true; // still setting up: failures read "Cannot open"
     int m_statements = 0;

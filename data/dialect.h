@@ -26,6 +26,12 @@ struct Dialect {
     // The value bound in place of a timestamp to compare with a "created_at"
     // column: an instant given in UTC.
     QVariant (*timestamp)(const QDateTime& utc);
+    // Queries that together describe the database's own objects (of the
+    // current schema on PostgreSQL), a row (kind, name, definition) each, so
+    // that two databases' definitions can be compared (schema.h,
+    // SchemaObject). The engine's own bookkeeping (SQLite's statistics,
+    // PostgreSQL's extensions' members) is left out.
+    QStringList schemaObjects;
 
     static const Dialect& of(Location::Kind kind);
 };

@@ -1,10 +1,12 @@
 #include "data/schema.h"
 
+#include "data/audit.h"
 #include "data/connection.h"
 #include "data/customers.h"
 #include "data/salon_db.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QThread>
@@ -12,6 +14,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -84,6 +88,20 @@ QString auditErasure(const QString& isSame)
 }
 const QString kSqliteSame = QStringLiteral("IS");
 const QString kPostgresSame = QStringLiteral("IS NOT DISTINCT FROM");
+
+// The tables the first release made on SQLite, before any version was
+// recorded: step 1's but for the CHECK on "Age". A database it made keeps
+// them as they were through every later step.
+const char* const kFirstReleaseSqlite[] = {
+    "CREATE TABLE \"users\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"username\" TEXT, \"password\" TEXT, "
+    "\"recovery\" TEXT)",
+    "CREATE UNIQUE INDEX \"users_username\" ON \"users\" (\"username\")",
+    "CREATE TABLE \"Booking\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Name\" TEXT, \"Style\" TEXT, "
+    "\"Age\" INTEGER, \"Contact\" TEXT, \"created_at\" TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')))",
+    "CREATE INDEX \"Booking_Name\" ON \"Booking\" (\"Name\")",
+    "CREATE TABLE \"Payment\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Name\" TEXT, \"Amount\" TEXT, "
+    "\"Card_no\" TEXT, \"created_at\" TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')))",
+};
 
 // The schema, one step per version, oldest first. A database records the
 // version it is at in "schema_version"; opening it runs every later step in
@@ -715,11 +733,17 @@ const SchemaStep kSteps[] = {
 
 // --- the C++ parts of the steps ----------------------------------------------
 
+// Set while this thread makes a reference database (sqliteReference), whose
+// steps tell the desk nothing.
+thread_local bool t_makingReference = false;
+
 // Version 8: every stored booking with a name joins its customer, made as
 // needed; what it made is kept for start-up to tell the desk.
 void buildCustomers(Connection& connection)
 {
-    noteCustomersBuiltOnUpgrade(attachBookings(connection));
+    const CustomersBuilt built = attachBookings(connection);
+    if (!t_makingReference)
+        noteCustomersBuiltOnUpgrade(built);
 }
 
 // Rows are keyed a page at a time, in id order, and written back in batches:
@@ -936,7 +960,166 @@ void runPrologueStatement(Connection& connection, const QString& statement)
     }
 }
 
+QString objectKey(const SchemaObject& object)
+{
+    return object.kind + u'\n' + object.name;
+}
+
+// "the trigger \"X\"", "the column \"c\" of the table \"T\"".
+QString described(const SchemaObject& object)
+{
+    const qsizetype dot = object.name.indexOf(u'.');
+    if (dot > 0 && object.kind != u"table" && object.kind != u"index" && object.kind != u"function")
+        return QStringLiteral("the %1 \"%2\" of the table \"%3\"")
+            .arg(object.kind, object.name.mid(dot + 1), object.name.left(dot));
+    return QStringLiteral("the %1 \"%2\"").arg(object.kind, object.name);
+}
+
+// SQLite: the triggers and indexes this release's schema makes are made
+// again where they are missing or differ (a restore of a file from before
+// restores checked them, a hand that dropped one), in the open's transaction,
+// and the audit trail says so.
+void remakeSqliteGuards(Connection& connection)
+{
+    QHash<QString, QString> live;
+    for (const SchemaObject& object : schemaObjects(connection))
+        live.insert(objectKey(object), object.definition);
+    QStringList remade;
+    for (const SchemaObject& object : sqliteReference(schemaVersion(), false)) {
+        if ((object.kind != u"trigger" && object.kind != u"index") || !object.definition.startsWith(u"CREATE"))
+            continue;
+        const auto found = live.constFind(objectKey(object));
+        if (found != live.constEnd() && *found == object.definition)
+            continue;
+        if (found != live.constEnd())
+            connection.exec(QStringLiteral("DROP %1 \"%2\"").arg(object.kind.toUpper(), object.name));
+        connection.exec(object.definition);
+        remade << described(object);
+    }
+    if (remade.isEmpty())
+        return;
+    const QString detail = QStringLiteral("made again as this release makes them, as they were missing or differed: %1")
+                               .arg(remade.join(QStringLiteral(", ")));
+    qWarning("The salon database's guards were %s", qUtf8Printable(detail));
+    audit::record(connection, audit::Event::GuardsRemade, std::nullopt, detail);
+}
+
 } // namespace
+
+void runSchemaSteps(Connection& connection, Location::Kind kind, int from, int to)
+{
+    for (const SchemaStep& step : kSteps) {
+        if (step.version <= from || step.version > to)
+            continue;
+        for (const SchemaAction& action : step.on(kind)) {
+            if (action.code)
+                action.code(connection);
+            else
+                connection.exec(action.sql);
+        }
+    }
+}
+
+SchemaObject schemaObject(const QStringList& row)
+{
+    return {row.value(0), row.value(1), row.value(2).simplified()};
+}
+
+SchemaObjects schemaObjects(Connection& connection)
+{
+    SchemaObjects objects;
+    for (const QString& query : connection.dialect().schemaObjects) {
+        for (const QVariantList& row : readRows(connection, query, {}))
+            objects << schemaObject({row.value(0).toString(), row.value(1).toString(), row.value(2).toString()});
+    }
+    return objects;
+}
+
+const SchemaObjects& sqliteReference(int version, bool firstRelease)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<int, bool>, SchemaObjects> made;
+    std::lock_guard lock(mutex);
+    const auto found = made.find({version, firstRelease});
+    if (found != made.end())
+        return found->second;
+    Location memory;
+    memory.sqlitePath = QStringLiteral(":memory:");
+    Connection connection(memory, Connection::Source::Scratch);
+    t_makingReference = true;
+    try {
+        WriteTransaction transaction(connection);
+        if (firstRelease) {
+            for (const char* statement : kFirstReleaseSqlite)
+                connection.exec(QString::fromUtf8(statement));
+        }
+        if (version > 0) {
+            connection.exec(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS \"schema_version\" (\"version\" INTEGER NOT NULL)"));
+            runSchemaSteps(connection, Location::Kind::Sqlite, 0, version);
+        }
+        transaction.commit();
+    } catch (...) {
+        t_makingReference = false;
+        throw;
+    }
+    t_makingReference = false;
+    return made.emplace(std::pair(version, firstRelease), schemaObjects(connection)).first->second;
+}
+
+QStringList schemaDifferences(const SchemaObjects& found, std::initializer_list<const SchemaObjects*> references)
+{
+    std::vector<QHash<QString, QString>> expected;
+    for (const SchemaObjects* reference : references) {
+        QHash<QString, QString>& definitions = expected.emplace_back();
+        for (const SchemaObject& object : *reference)
+            definitions.insert(objectKey(object), object.definition);
+    }
+    const auto known = [&](const QString& key) {
+        return std::any_of(expected.begin(), expected.end(), [&](const auto& e) { return e.contains(key); });
+    };
+    // A table of someone else's is named once, not with each of its columns;
+    // a table whose columns are named is not named again.
+    QSet<QString> foreignTables;
+    QSet<QString> tablesWithColumns;
+    QStringList extra;
+    QStringList differing;
+    QHash<QString, QString> foundDefinitions;
+    for (const SchemaObject& object : found) {
+        const QString key = objectKey(object);
+        foundDefinitions.insert(key, object.definition);
+        const QString table = object.name.section(u'.', 0, 0);
+        if (object.kind == u"table" && !known(key))
+            foreignTables.insert(object.name);
+        else if (object.kind != u"table" && object.name.contains(u'.') && foreignTables.contains(table))
+            continue;
+        if (!known(key)) {
+            extra << described(object);
+        } else if (std::none_of(expected.begin(), expected.end(),
+                                [&](const auto& e) { return e.value(key) == object.definition && e.contains(key); })) {
+            if (object.kind == u"column")
+                tablesWithColumns.insert(table);
+            differing << described(object) + QStringLiteral(" differs from this release's");
+        }
+        if (object.kind == u"column" && !known(key))
+            tablesWithColumns.insert(table);
+    }
+    QStringList differences = extra;
+    for (const QString& difference : std::as_const(differing)) {
+        bool namedByColumns = false;
+        for (const QString& table : tablesWithColumns)
+            namedByColumns = namedByColumns || difference.startsWith(QStringLiteral("the table \"%1\" ").arg(table));
+        if (!namedByColumns)
+            differences << difference;
+    }
+    if (references.size() > 0) {
+        for (const SchemaObject& object : **references.begin()) {
+            if (!foundDefinitions.contains(objectKey(object)))
+                differences << described(object) + QStringLiteral(" is missing");
+        }
+    }
+    return differences;
+}
 
 std::span<const SchemaStep> schemaSteps()
 {
@@ -964,16 +1147,9 @@ void migrate(Connection& connection, const Location& location, int target)
                                 .arg(location.display())
                                 .arg(found)
                                 .arg(schemaVersion()));
-    for (const SchemaStep& step : kSteps) {
-        if (step.version <= found || step.version > target)
-            continue;
-        for (const SchemaAction& action : step.on(location.kind)) {
-            if (action.code)
-                action.code(connection);
-            else
-                connection.exec(action.sql);
-        }
-    }
+    runSchemaSteps(connection, location.kind, found, target);
+    if (target == schemaVersion() && location.kind == Location::Kind::Sqlite)
+        remakeSqliteGuards(connection);
     if (found < target) {
         connection.exec(QStringLiteral("DELETE FROM \"schema_version\""));
         connection.exec(QStringLiteral("INSERT INTO \"schema_version\" (\"version\") VALUES (%1)").arg(target));

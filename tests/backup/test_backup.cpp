@@ -299,6 +299,8 @@ private slots:
     void automaticBackupGoesByWhatItWrote();
     void restoreTakesOnlyWhatTheSchemaMakes_data();
     void restoreTakesOnlyWhatTheSchemaMakes();
+    void restoreRefusesChangedDefinitions_data();
+    void restoreRefusesChangedDefinitions();
     void postgresRoundTrip();
     void postgresRestoreRefusesForeignObjects();
 
@@ -855,6 +857,141 @@ void BackupTest::restoreTakesOnlyWhatTheSchemaMakes()
     QCOMPARE(snapshot(m_location), before);
     QCOMPARE(hashOf(m_location.sqlitePath), databaseBytes);
     QCOMPARE(folderState(primary()), backupsBefore);
+}
+
+void BackupTest::restoreRefusesChangedDefinitions_data()
+{
+    QTest::addColumn<bool>("postgres");
+    QTest::addColumn<int>("version");         // of the backup; 0: this release's
+    QTest::addColumn<QStringList>("changes"); // made to the data before its backup is taken
+    QTest::addColumn<QString>("named");       // what the refusal names; empty: the backup is restored
+    const QString differs = QStringLiteral(" differs from this release's");
+    QTest::newRow("sqlite: the audit trail's triggers dropped")
+        << false << 0
+        << QStringList{QStringLiteral("DROP TRIGGER \"audit_no_delete\""),
+                       QStringLiteral("DROP TRIGGER \"audit_no_update\"")}
+        << QStringLiteral("the trigger \"audit_no_delete\" is missing");
+    QTest::newRow("sqlite: a payment's guard made to pass everything")
+        << false << 0
+        << QStringList{QStringLiteral("DROP TRIGGER \"Payment_kept_update\""),
+                       QStringLiteral("CREATE TRIGGER \"Payment_kept_update\" BEFORE UPDATE OF \"Card_no\" ON "
+                                      "\"Payment\" WHEN 0 BEGIN SELECT RAISE(ABORT, 'never'); END")}
+        << QStringLiteral("the trigger \"Payment_kept_update\"") + differs;
+    QTest::newRow("sqlite: the day's index made UNIQUE")
+        << false << 0
+        << QStringList{QStringLiteral("DROP INDEX \"Booking_day\""),
+                       QStringLiteral("CREATE UNIQUE INDEX \"Booking_day\" ON \"Booking\" (\"day\", \"barber_id\", "
+                                      "\"start_min\")")}
+        << QStringLiteral("the index \"Booking_day\"") + differs;
+    QTest::newRow("sqlite: a column's default changed")
+        << false << 0
+        << QStringList{QStringLiteral("PRAGMA writable_schema = ON"),
+                       QStringLiteral("UPDATE \"sqlite_master\" SET \"sql\" = replace(\"sql\", 'DEFAULT ''card''', "
+                                      "'DEFAULT ''cash''') WHERE \"name\" = 'Payment'")}
+        << QStringLiteral("the column \"method\" of the table \"Payment\"") + differs;
+    QTest::newRow("sqlite: a refund's CHECK dropped")
+        << false << 0
+        << QStringList{QStringLiteral("PRAGMA writable_schema = ON"),
+                       QStringLiteral("UPDATE \"sqlite_master\" SET \"sql\" = replace(\"sql\", "
+                                      "'AND \"amount_minor\" < 0', '') WHERE \"name\" = 'Refund'")}
+        << QStringLiteral("the table \"Refund\"") + differs;
+    QTest::newRow("sqlite: an unchanged backup of release 7") << false << 7 << QStringList{} << QString();
+    QTest::newRow("postgres: the audit trail's function made to return")
+        << true << 0
+        << QStringList{QStringLiteral("CREATE OR REPLACE FUNCTION \"audit_append_only\"() RETURNS trigger "
+                                      "LANGUAGE plpgsql AS $$ BEGIN RETURN OLD; END $$")}
+        << QStringLiteral("the function \"audit_append_only()\"") + differs;
+    QTest::newRow("postgres: the stored rows' function made to return")
+        << true << 0
+        << QStringList{QStringLiteral("CREATE OR REPLACE FUNCTION \"salon_refuse_change\"() RETURNS trigger "
+                                      "LANGUAGE plpgsql AS $$ BEGIN RETURN NEW; END $$")}
+        << QStringLiteral("the function \"salon_refuse_change()\"") + differs;
+    QTest::newRow("postgres: the audit trail's trigger dropped")
+        << true << 0 << QStringList{QStringLiteral("DROP TRIGGER \"audit_no_delete\" ON \"audit\"")}
+        << QStringLiteral("the trigger \"audit_no_delete\" of the table \"audit\" is missing");
+    QTest::newRow("postgres: a payment's guard redefined")
+        << true << 0
+        << QStringList{QStringLiteral("DROP TRIGGER \"Payment_kept_delete\" ON \"Payment\""),
+                       QStringLiteral("CREATE TRIGGER \"Payment_kept_delete\" BEFORE DELETE ON \"Payment\" FOR EACH "
+                                      "ROW WHEN (false) EXECUTE FUNCTION \"salon_refuse_change\"()")}
+        << QStringLiteral("the trigger \"Payment_kept_delete\" of the table \"Payment\"") + differs;
+    QTest::newRow("postgres: a column's default changed")
+        << true << 0
+        << QStringList{QStringLiteral("ALTER TABLE \"Payment\" ALTER COLUMN \"method\" SET DEFAULT 'cash'")}
+        << QStringLiteral("the column \"method\" of the table \"Payment\"") + differs;
+    QTest::newRow("postgres: a barber in two places at once")
+        << true << 0
+        << QStringList{QStringLiteral("ALTER TABLE \"Booking\" DROP CONSTRAINT \"Booking_one_place_at_a_time\"")}
+        << QStringLiteral("the constraint \"Booking_one_place_at_a_time\" of the table \"Booking\" is missing");
+}
+
+// A restore compares what the backup defines with what this release's steps
+// make at the backup's own version: a guard dropped or redefined, a column's
+// default or a constraint changed is refused, named, with nothing replaced;
+// an unchanged backup of an earlier version is restored.
+void BackupTest::restoreRefusesChangedDefinitions()
+{
+    QFETCH(bool, postgres);
+    QFETCH(int, version);
+    QFETCH(QStringList, changes);
+    QFETCH(QString, named);
+    data::Location location = m_location;
+    std::optional<EnvironmentVariable> dataHome;
+    if (postgres) {
+        const QString url = qEnvironmentVariable("BELMARRO_TEST_PG_URL");
+        if (url.isEmpty())
+            QSKIP("BELMARRO_TEST_PG_URL is not set (tools/with-postgres.sh)");
+        const QString name = QStringLiteral("belmarro_backup_changed");
+        salon::test::withRawDb(data::parseLocation(url), [&](RawDb& server) {
+            server.run(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+            server.run(QStringLiteral("CREATE DATABASE %1").arg(name));
+        });
+        QUrl ownUrl(url);
+        ownUrl.setPath(u'/' + name);
+        location = data::parseLocation(ownUrl.toString());
+        data::forgetSchema(location); // made again for this row
+        dataHome.emplace("XDG_DATA_HOME", dir().filePath(QStringLiteral("data")).toLocal8Bit());
+        QStandardPaths::setTestModeEnabled(false);
+    }
+    // In a thread of its own, whose end closes the connection the data layer
+    // keeps on PostgreSQL.
+    std::unique_ptr<QThread> filler(QThread::create([&] {
+        if (version > 0)
+            buildVersion(location, version);
+        else
+            fill(location, QStringLiteral("c"), 20);
+        salon::test::withRawDb(location, [&](RawDb& db) {
+            db.run(QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"Style\") VALUES ('Kept', 'Shave')"));
+            for (const QString& change : changes)
+                db.run(change);
+        });
+    }));
+    filler->start();
+    filler->wait();
+    const backup::Outcome made = backup::backupNow(location, kNow);
+    QVERIFY2(made.ok(), qPrintable(reports::backupOutcomeText(made)));
+    salon::test::withRawDb(location, [](RawDb& db) {
+        db.run(QStringLiteral("UPDATE \"Booking\" SET \"Style\" = 'Trim' WHERE \"Name\" = 'Kept'"));
+    });
+    const Snapshot before = snapshot(location);
+    if (postgres)
+        waitForNoSessions(location);
+    const backup::RestoreResult result = backup::restore(location, made.written.first(), kNow.addSecs(60));
+    const QString style = salon::test::withRawDb(location, [](RawDb& db) {
+        return db.value(QStringLiteral("SELECT \"Style\" FROM \"Booking\" WHERE \"Name\" = 'Kept'")).toString();
+    });
+    if (postgres)
+        QStandardPaths::setTestModeEnabled(true);
+    if (named.isEmpty()) {
+        QVERIFY2(result.ok, qPrintable(result.message));
+        QCOMPARE(style, QStringLiteral("Shave"));
+        return;
+    }
+    QVERIFY2(!result.ok, qPrintable(result.message));
+    QVERIFY2(result.message.contains(QStringLiteral("nothing was changed")), qPrintable(result.message));
+    QVERIFY2(result.message.contains(named), qPrintable(named + u'\n' + result.message));
+    QCOMPARE(style, QStringLiteral("Trim"));
+    QCOMPARE(snapshot(location), before);
 }
 
 void BackupTest::postgresRoundTrip()

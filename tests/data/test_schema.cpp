@@ -211,6 +211,60 @@ private slots:
             QFAIL(error.what());
         }
     }
+    // Opening a SQLite database brings back the guards this release makes
+    // (its triggers and indexes) that were dropped or changed, inside the
+    // open's transaction and with a word in the audit trail; from then on the
+    // guard holds again.
+    void openingMakesTheGuardsAgain_data()
+    {
+        QTest::addColumn<QStringList>("changes"); // made to the database between two opens
+        QTest::addColumn<QString>("attempt");     // afterwards
+        QTest::addColumn<bool>("refused");        // whether the attempt is refused
+        QTest::newRow("the audit trail's DELETE guard dropped")
+            << QStringList{QStringLiteral("DROP TRIGGER \"audit_no_delete\"")}
+            << QStringLiteral("DELETE FROM \"audit\"") << true;
+        QTest::newRow("a payment's guard made to pass everything")
+            << QStringList{QStringLiteral("DROP TRIGGER \"Payment_kept_update\""),
+                           QStringLiteral("CREATE TRIGGER \"Payment_kept_update\" BEFORE UPDATE OF \"Card_no\" ON "
+                                          "\"Payment\" WHEN 0 BEGIN SELECT RAISE(ABORT, 'never'); END")}
+            << QStringLiteral("UPDATE \"Payment\" SET \"Amount\" = '1'") << true;
+        QTest::newRow("the day's index made UNIQUE")
+            << QStringList{QStringLiteral("DROP INDEX \"Booking_day\""),
+                           QStringLiteral("CREATE UNIQUE INDEX \"Booking_day\" ON \"Booking\" (\"day\", \"barber_id\", "
+                                          "\"start_min\")")}
+            << QStringLiteral("INSERT INTO \"Booking\" (\"Name\", \"day\", \"start_min\", \"end_min\", \"barber_id\", "
+                              "\"overbooked\") VALUES ('A', '2026-06-15', 600, 630, 1, 1), "
+                              "('B', '2026-06-15', 600, 630, 1, 1)")
+            << false;
+    }
+
+    void openingMakesTheGuardsAgain()
+    {
+        QFETCH(QStringList, changes);
+        QFETCH(QString, attempt);
+        QFETCH(bool, refused);
+        const Location location = parseLocation(m_dir.filePath(QStringLiteral("%1.db").arg(QTest::currentDataTag())));
+        {
+            const OwnConnection made(location);
+        }
+        {
+            const RawDb db(location);
+            db.run(
+                QStringLiteral("INSERT INTO \"audit\" (\"at\", \"desk\", \"action\") VALUES ('2026-06-15', 'd', 'x')"));
+            db.run(QStringLiteral("INSERT INTO \"Payment\" (\"Name\", \"Amount\") VALUES ('Ann', '20')"));
+            for (const QString& change : changes)
+                db.run(change);
+        }
+        forgetSchema(location); // as a desk starting on the file
+        {
+            const OwnConnection opened(location);
+        }
+        QCOMPARE(salon::test::refuses(location, attempt), refused);
+        QVERIFY(RawDb(location)
+                    .value(QStringLiteral("SELECT \"detail\" FROM \"audit\" WHERE \"action\" = 'guards made again'"))
+                    .toString()
+                    .contains(QStringLiteral("the ")));
+    }
 };
 
 int main(int argc, char** argv)
