@@ -466,7 +466,7 @@ void CustomerScreenTest::forgettingSaysWhatRemains()
                  .arg(erased, kWhatRemains));
     QCOMPARE(boxes.at(1).style, int(MsgWarning));
     reader.run(QStringLiteral("COMMIT"));
-    QCOMPARE(reader.value(QStringLiteral("SELECT \"reason\" FROM \"Refund\"")).toString(),
+    QCOMPARE(reader.value(QStringLiteral("SELECT \"reason\" FROM \"Refund\" ORDER BY \"id\" DESC")).toString(),
              erased + QStringLiteral(" unhappy with fade"));
 }
 
