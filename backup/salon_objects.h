@@ -47,6 +47,21 @@ inline const QList<OwnObject> kOwnPostgresObjects{
     {"TRIGGER", "Refund Refund_kept"},
     {"TRIGGER", "DayClose DayClose_kept"},
     {"TRIGGER", "DayReopen DayReopen_kept"},
+    // Version 9: forgetting lets through exactly his erasure (the guards'
+    // functions, and the words of his they take), the deletions of refunds,
+    // closes and reopenings are refused on their own, and none of the four
+    // tables is emptied.
+    {"FUNCTION", "salon_forget_text()"},
+    {"FUNCTION", "salon_payment_erasure()"},
+    {"FUNCTION", "salon_text_erasure()"},
+    {"TRIGGER", "forget_texts forget_texts_words"},
+    {"TRIGGER", "Refund Refund_kept_delete"},
+    {"TRIGGER", "DayClose DayClose_kept_delete"},
+    {"TRIGGER", "DayReopen DayReopen_kept_delete"},
+    {"TRIGGER", "Payment Payment_no_truncate"},
+    {"TRIGGER", "Refund Refund_no_truncate"},
+    {"TRIGGER", "DayClose DayClose_no_truncate"},
+    {"TRIGGER", "DayReopen DayReopen_no_truncate"},
 };
 
 // What this release's schema makes, read from a SQLite database it has just

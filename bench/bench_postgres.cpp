@@ -141,7 +141,8 @@ std::string upper(std::string name)
 void fill(Raw& raw, long rows)
 {
     const std::string n = std::to_string(rows);
-    raw.exec(R"(TRUNCATE "users", "Booking", "Payment", "Refund", "DayClose", "DayReopen")");
+    raw.exec(
+        R"(SET LOCAL session_replication_role = replica; TRUNCATE "users", "Booking", "Payment", "Refund", "DayClose", "DayReopen")");
     raw.exec(("INSERT INTO \"users\" (\"username\", \"username_key\", \"password\") SELECT 'user-' || i, 'user-' || i, "
               "'$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHRzb21lc2FsdA$aGFzaGhhc2hoYXNoaGFzaGhhc2hoYXNoaGFzaGhhc2g' "
               "FROM generate_series(0, " +

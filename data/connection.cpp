@@ -1,6 +1,7 @@
 #include "data/connection.h"
 
 #include "base/files.h"
+#include "data/customers.h"
 #include "data/schema.h"
 
 #include <QDir>
@@ -267,6 +268,9 @@ Connection::Connection(const Location& location, Source source)
     if (needSchema) {
         migrate(*this, m_location);
         markSchemaDone(key);
+        // A forgetting that another desk's reading kept from wiping the
+        // file's old texts is finished here when no desk holds it any more.
+        finishPendingScrub(*this);
     }
     m_statements = 0;
     m_opening = false;

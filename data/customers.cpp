@@ -6,12 +6,14 @@
 #include "data/values.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <mutex>
 
@@ -129,12 +131,40 @@ const QString kEveryCustomersPayments =
                    "JOIN \"Booking\" AS "
                    "\"b\" ON \"b\".\"id\" = \"p\".\"booking_id\" WHERE \"b\".\"customer_id\" IS NOT NULL");
 
-// Forgetting, in the audit trail: the entries that may name a customer.
-const QString kNamingEntries = QStringLiteral(
-    "SELECT \"id\", \"detail\" FROM \"audit\" WHERE \"action\" IN ('bookings cancelled', 'clash overridden')");
-const QString kRewriteEntry = QStringLiteral("UPDATE \"audit\" SET \"detail\" = ? WHERE \"id\" = ?");
-const QString kNamesOfCustomer =
-    QStringLiteral("SELECT DISTINCT \"Name\" FROM \"Booking\" WHERE \"customer_id\" = ? AND \"Name\" IS NOT NULL");
+// Forgetting, in the free texts that may name him: the stored texts the
+// guards let his erasure reach (schema.cpp, version 9), the words of his they
+// are searched for (the names and contacts his bookings were typed under), and
+// "forget_texts", which holds those words for the guards while he is
+// forgotten.
+struct FreeText {
+    const char* table;
+    const char* column;
+};
+constexpr FreeText kFreeTexts[] = {
+    {"Refund", "reason"}, {"DayClose", "note"}, {"DayReopen", "reason"}, {"audit", "detail"}};
+QString freeTextsSql(const FreeText& text)
+{
+    return QStringLiteral("SELECT \"id\", \"%2\" FROM \"%1\" WHERE \"%2\" IS NOT NULL ORDER BY \"id\"")
+        .arg(QLatin1String(text.table), QLatin1String(text.column));
+}
+QString rewriteFreeTextSql(const FreeText& text)
+{
+    return QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"id\" = ?")
+        .arg(QLatin1String(text.table), QLatin1String(text.column));
+}
+const QString kTypedOfCustomer =
+    QStringLiteral("SELECT DISTINCT \"Name\", \"Contact\" FROM \"Booking\" WHERE \"customer_id\" = ?");
+const QString kInsertForgetText =
+    QStringLiteral("INSERT INTO \"forget_texts\" (\"customer_id\", \"text\") VALUES (?, ?)");
+const QString kDeleteForgetTexts = QStringLiteral("DELETE FROM \"forget_texts\" WHERE \"customer_id\" = ?");
+
+// SQLite: the mark that a forgetting's old texts may still lie in the file,
+// kept until the file is rebuilt and its log emptied.
+const QString kScrubPendingName = QStringLiteral("forgetting not yet wiped from the file");
+const QString kSetScrubPending = QStringLiteral(
+    "INSERT INTO \"salon_settings\" (\"name\", \"value\") VALUES (?, '1') ON CONFLICT (\"name\") DO NOTHING");
+const QString kScrubPending = QStringLiteral("SELECT COUNT(*) FROM \"salon_settings\" WHERE \"name\" = ?");
+const QString kClearScrubPending = QStringLiteral("DELETE FROM \"salon_settings\" WHERE \"name\" = ?");
 
 // Building customers from stored bookings: the live customers' keys, then
 // the bookings a page at a time in id order.
@@ -201,6 +231,137 @@ bool isNumberMark(QChar c)
 bool onSqlite(const Connection& connection)
 {
     return &connection.dialect() == &Dialect::of(Location::Kind::Sqlite);
+}
+
+// --- forgetting ---
+
+// The shortest word of a name looked for on its own in the free texts: a
+// shorter one (Al, Ed, Ali) is as likely another person's, or a barber's.
+constexpr qsizetype kShortestWordOnItsOwn = 4;
+// The shortest text "forget_texts" takes (schema.cpp, version 9).
+constexpr qsizetype kShortestForgotten = 3;
+
+// `text` with its ASCII letters in lower case, as both engines' lower()
+// reads them at least; the same length, so positions stay.
+QString asciiLower(const QString& text)
+{
+    QString lowered = text;
+    for (QChar& c : lowered) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return lowered;
+}
+
+// Whether the `length` characters at `at` of `text` stand as words of their
+// own: no letter or digit runs on into them from either side.
+bool standsAlone(const QString& text, qsizetype at, qsizetype length)
+{
+    const qsizetype end = at + length;
+    const bool before = at == 0 || !text.at(at - 1).isLetterOrNumber() || !text.at(at).isLetterOrNumber();
+    const bool after = end >= text.size() || !text.at(end).isLetterOrNumber() || !text.at(end - 1).isLetterOrNumber();
+    return before && after;
+}
+
+// What the free texts are searched for: each name and contact he was typed
+// under, whole, and each word of his names of kShortestWordOnItsOwn
+// characters or more; the longest first, so that a whole name goes before
+// its words.
+QStringList wordsToForget(const QStringList& names, const QStringList& contacts)
+{
+    QStringList words;
+    QSet<QString> seen;
+    const auto add = [&](const QString& text) {
+        const QString word = text.trimmed();
+        if (word.size() >= kShortestForgotten && !seen.contains(asciiLower(word))) {
+            seen.insert(asciiLower(word));
+            words << word;
+        }
+    };
+    static const QRegularExpression kBetweenWords(QStringLiteral("[^\\p{L}\\p{N}]+"));
+    for (const QString& name : names) {
+        add(name);
+        for (const QString& word : name.split(kBetweenWords, Qt::SkipEmptyParts)) {
+            if (word.size() >= kShortestWordOnItsOwn)
+                add(word);
+        }
+    }
+    for (const QString& contact : contacts)
+        add(contact);
+    std::stable_sort(words.begin(), words.end(),
+                     [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return words;
+}
+
+// One step of a free text's erasure: every occurrence, standing alone, of
+// one written form of one of his words becomes his erased name.
+struct TextErasure {
+    qsizetype text = 0; // kFreeTexts
+    QVariant id;
+    QString form;
+    QString after;
+};
+
+// Erases `word` (ASCII letter case aside) from `text` where it stands alone,
+// one written form at a time, each form a step appended to `steps`.
+void planErasure(QString& text, const QString& word, const QString& erased, qsizetype which, const QVariant& id,
+                 std::vector<TextErasure>& steps)
+{
+    const QString lowered = asciiLower(word);
+    QStringList forms;
+    const QString loweredText = asciiLower(text);
+    for (qsizetype at = loweredText.indexOf(lowered); at >= 0; at = loweredText.indexOf(lowered, at + 1)) {
+        const QString form = text.mid(at, word.size());
+        if (standsAlone(text, at, word.size()) && !forms.contains(form))
+            forms << form;
+    }
+    for (const QString& form : std::as_const(forms)) {
+        QString after;
+        qsizetype from = 0;
+        for (qsizetype at = text.indexOf(form); at >= 0; at = text.indexOf(form, at + 1)) {
+            if (at < from || !standsAlone(text, at, form.size()))
+                continue;
+            after += QStringView(text).mid(from, at - from);
+            after += erased;
+            from = at + form.size();
+        }
+        after += QStringView(text).mid(from);
+        if (after == text)
+            continue;
+        steps.push_back({which, id, form, after});
+        text = after;
+    }
+}
+
+// SQLite: rebuilds the file from its live rows and copies the write-ahead log
+// back into it, emptying it: whether both were done (another connection
+// reading an older state of the file keeps the log from being emptied).
+bool wipeFile(Connection& connection)
+{
+    try {
+        connection.exec(QStringLiteral("VACUUM"));
+        QSqlQuery& checkpoint = connection.prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        connection.exec(checkpoint);
+        const bool wiped = checkpoint.next() && checkpoint.value(0).toInt() == 0;
+        checkpoint.finish();
+        return wiped;
+    } catch (const DatabaseError&) {
+        return false;
+    }
+}
+
+// Takes away the mark of a forgetting not yet wiped from the file, and
+// empties the log that change went to.
+void clearScrubPending(Connection& connection)
+{
+    {
+        WriteTransaction transaction(connection);
+        run(connection, kClearScrubPending, {kScrubPendingName}).finish();
+        transaction.commit();
+    }
+    QSqlQuery& checkpoint = connection.prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    connection.exec(checkpoint);
+    checkpoint.finish();
 }
 
 CustomerMatch matchFrom(const QVariantList& row)
@@ -418,6 +579,7 @@ ForgetResult forgetCustomer(qint64 id, std::optional<qint64> by)
     result.erasedName = erasedCustomerName(id);
     withConnection([&](Connection& connection) {
         const bool sqlite = onSqlite(connection);
+        result.onServer = !sqlite;
         // Whatever this connection frees or overwrites is overwritten with
         // zeros, not merely marked free.
         if (sqlite)
@@ -431,6 +593,31 @@ ForgetResult forgetCustomer(qint64 id, std::optional<qint64> by)
                 transaction.rollback();
                 return;
             }
+            // The names and contacts he was typed under, and where the free
+            // texts hold them: planned while they are still his, so that
+            // "forget_texts" takes them.
+            QStringList names{before->name};
+            QStringList contacts{before->contact};
+            for (const QVariantList& row : readRows(connection, kTypedOfCustomer, {id})) {
+                names << row.at(0).toString();
+                contacts << row.at(1).toString();
+            }
+            const QStringList words = wordsToForget(names, contacts);
+            std::vector<TextErasure> steps;
+            for (qsizetype which = 0; which < qsizetype(std::size(kFreeTexts)); ++which) {
+                for (const QVariantList& row : readRows(connection, freeTextsSql(kFreeTexts[which]), {})) {
+                    QString text = row.at(1).toString();
+                    for (const QString& word : words)
+                        planErasure(text, word, name, which, row.at(0), steps);
+                }
+            }
+            QSet<QString> stored;
+            for (const TextErasure& step : steps) {
+                if (!stored.contains(step.form)) {
+                    stored.insert(step.form);
+                    run(connection, kInsertForgetText, {id, step.form}).finish();
+                }
+            }
             QSqlQuery& record = run(connection, kEraseCustomer,
                                     {name, key, connection.dialect().timestamp(QDateTime::currentDateTimeUtc()), id});
             const int erased = record.numRowsAffected();
@@ -439,29 +626,28 @@ ForgetResult forgetCustomer(qint64 id, std::optional<qint64> by)
                 transaction.rollback();
                 return;
             }
-            // The names his bookings were typed under, for the audit trail's
-            // entries, which name a customer as the desk typed him.
-            QStringList typed{before->name};
-            for (const QVariantList& row : readRows(connection, kNamesOfCustomer, {id})) {
-                if (!row.at(0).toString().isEmpty())
-                    typed << row.at(0).toString();
-            }
             QSqlQuery& payments = run(connection, kErasePayments, {name, id});
             result.payments = payments.numRowsAffected();
             payments.finish();
             QSqlQuery& bookings = run(connection, kEraseBookings, {name, key, id});
             result.bookings = bookings.numRowsAffected();
             bookings.finish();
-            for (const QVariantList& row : readRows(connection, kNamingEntries, {})) {
-                QString detail = row.at(1).toString();
-                for (const QString& text : std::as_const(typed))
-                    detail.replace(text, name, Qt::CaseInsensitive);
-                if (detail != row.at(1).toString())
-                    run(connection, kRewriteEntry, {detail, row.at(0)}).finish();
+            QSet<std::pair<qsizetype, QString>> texts;
+            for (const TextErasure& step : steps) {
+                run(connection, rewriteFreeTextSql(kFreeTexts[step.text]), {step.after, step.id}).finish();
+                texts.insert({step.text, step.id.toString()});
             }
-            audit::record(
-                connection, audit::Event::CustomerForgotten, by,
-                QStringLiteral("%1: %2 booking(s), %3 payment(s)").arg(name).arg(result.bookings).arg(result.payments));
+            result.texts = int(texts.size());
+            run(connection, kDeleteForgetTexts, {id}).finish();
+            audit::record(connection, audit::Event::CustomerForgotten, by,
+                          QStringLiteral("%1: %2 booking(s), %3 payment(s), %4 text(s)")
+                              .arg(name)
+                              .arg(result.bookings)
+                              .arg(result.payments)
+                              .arg(result.texts));
+            // Until the file is wiped below, his old texts may lie in it.
+            if (sqlite)
+                run(connection, kSetScrubPending, {kScrubPendingName}).finish();
             transaction.commit();
         }
         result.forgotten = true;
@@ -471,20 +657,32 @@ ForgetResult forgetCustomer(qint64 id, std::optional<qint64> by)
         // rows rewritten by an upgrade) may still lie in the file's free
         // space, and the write-ahead log holds the pages as they were: the
         // file is rebuilt from the live rows alone, then the log is copied
-        // back into it and emptied.
-        try {
-            connection.exec(QStringLiteral("VACUUM"));
-            QSqlQuery& checkpoint = connection.prepare(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            connection.exec(checkpoint);
-            result.scrubbed = checkpoint.next() && checkpoint.value(0).toInt() == 0;
-            checkpoint.finish();
-        } catch (const DatabaseError&) {
-            // Another desk held the file for longer than the busy timeout: the
-            // erase itself is committed; scrubbed stays false.
+        // back into it and emptied. While another desk reads the file the log
+        // cannot be emptied: the mark stays, and the next opening of the
+        // database or the next forgetting wipes the file.
+        result.scrubbed = wipeFile(connection);
+        if (result.scrubbed)
+            clearScrubPending(connection);
+        else
             connection.discard();
-        }
     });
     return result;
+}
+
+bool finishPendingScrub(Connection& connection)
+{
+    if (!onSqlite(connection))
+        return false;
+    QSqlQuery& pending = run(connection, kScrubPending, {kScrubPendingName});
+    const bool marked = pending.next() && pending.value(0).toInt() > 0;
+    pending.finish();
+    if (!marked)
+        return true;
+    connection.exec(QStringLiteral("PRAGMA secure_delete=ON"));
+    if (!wipeFile(connection))
+        return false;
+    clearScrubPending(connection);
+    return true;
 }
 
 QList<CustomerListEntry> customerList()

@@ -177,12 +177,20 @@ struct ForgetResult {
     QString erasedName;     // "Erased customer N"
     int bookings = 0;       // bookings whose name, age and contact were erased
     int payments = 0;       // payments whose name on the card was erased
+    // Free texts that named him (a refund's reason, a day close's note, a
+    // reopening's reason, an audit entry's detail) and now say the erased
+    // name where they did.
+    int texts = 0;
     // SQLite: the old texts are gone from the database file and its
     // write-ahead log as well (the file was rebuilt and the log emptied).
-    // False when another desk kept the file busy for too long (the next
-    // forgetting rebuilds it), and always on PostgreSQL, where the server
-    // keeps old row versions until its own VACUUM reuses their space.
+    // False when another desk was reading the file (its reading keeps the log
+    // from being emptied): the database keeps a mark, and the next opening of
+    // it (finishPendingScrub) or the next forgetting wipes the file. Always
+    // false on PostgreSQL (onServer), where the server keeps old row versions
+    // in its table files and write-ahead log until its own VACUUM and
+    // checkpoints reuse their space.
     bool scrubbed = false;
+    bool onServer = false; // PostgreSQL
 };
 
 // Forgets a customer: his name, contact, age and notes are erased from his
@@ -190,13 +198,26 @@ struct ForgetResult {
 // transaction; the name becomes "Erased customer N". Amounts, times and
 // services stay, so every day's takings add up as before. Payments that do
 // not name their booking (taken before payments recorded it, or imported)
-// cannot be told to be his and stay as they are. Backups made before keep
-// the old data until they are thinned.
+// cannot be told to be his and stay as they are.
+// The free texts stored beside the money (refunds' reasons, day closes'
+// notes, reopenings' reasons, the audit trail's details) say his erased name
+// wherever they held, as a word of its own and letter case aside, a name or
+// contact he was booked under, or a word of four characters or more of such a
+// name: "Quillfeather unhappy with fade" becomes "Erased customer 12 unhappy
+// with fade". The database's guards let exactly these changes through
+// (schema.cpp, version 9).
+// What this cannot reach: backups made before (until they are thinned),
+// exports already written (CSV files, PDF reports, printouts), and on
+// PostgreSQL the server's files until VACUUM and a checkpoint.
 // `by` is the owner's account, recorded in the audit trail with the erased
-// name and how many bookings and payments were erased, never the old texts.
-// The audit trail's entries that named him (bookings cancelled or booked
-// over under a name he was booked under) name him by the erased name too.
+// name and how many bookings, payments and texts were erased, never the old
+// texts.
 ForgetResult forgetCustomer(qint64 id, std::optional<qint64> by);
+
+// SQLite, on `connection`: wipes the file (as forgetCustomer does) when a
+// forgetting could not, and takes the mark away. Whether nothing is left to
+// wipe; false on PostgreSQL.
+bool finishPendingScrub(Connection& connection);
 
 // --- the customer list (for the command line's CSV) ---
 

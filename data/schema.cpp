@@ -61,6 +61,20 @@ QString postgresKept(const QString& table, const QString& columns = {})
         .arg(table, columns.isEmpty() ? QString() : QStringLiteral(" OF ") + columns);
 }
 
+QString postgresKeptDelete(const QString& table)
+{
+    return QStringLiteral("CREATE TRIGGER \"%1_kept_delete\" BEFORE DELETE ON \"%1\" FOR EACH ROW "
+                          "EXECUTE FUNCTION \"salon_refuse_change\"()")
+        .arg(table);
+}
+
+QString postgresNoTruncate(const QString& table)
+{
+    return QStringLiteral("CREATE TRIGGER \"%1_no_truncate\" BEFORE TRUNCATE ON \"%1\" FOR EACH STATEMENT "
+                          "EXECUTE FUNCTION \"salon_refuse_change\"()")
+        .arg(table);
+}
+
 // Version 8: forgetting a customer is the one change a stored payment takes:
 // its "Name" becomes "Erased customer N" and every other column stays.
 // `nameMatches` is the engine's test of the new name.
@@ -102,6 +116,99 @@ const char* const kFirstReleaseSqlite[] = {
     "CREATE TABLE \"Payment\" (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Name\" TEXT, \"Amount\" TEXT, "
     "\"Card_no\" TEXT, \"created_at\" TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now')))",
 };
+
+// Version 9: forgetting narrowed to exactly his rows and his words.
+//
+// The columns of the stored rows of version 7 (and of the audit trail) as
+// they are; each guard below lets one text column change and compares the
+// others with the row as it was.
+const QString kRefundColumns = QStringLiteral("\"id\", \"payment_id\", \"amount_minor\", \"method\", \"reason\", "
+                                              "\"desk_account_id\", \"created_at\", \"day_after_close\"");
+const QString kDayCloseColumns =
+    QStringLiteral("\"id\", \"z_number\", \"day\", \"closed_at\", \"closed_by\", \"float_minor\", \"counted_minor\", "
+                   "\"count_detail\", \"expected_cash_minor\", \"difference_minor\", \"kept_in_till_minor\", \"note\", "
+                   "\"last_payment_id\", \"last_refund_id\"");
+const QString kDayReopenColumns = QStringLiteral("\"id\", \"close_id\", \"reason\", \"reopened_by\", \"reopened_at\"");
+const QString kAuditColumns = QStringLiteral("\"id\", \"at\", \"desk\", \"account_id\", \"action\", \"detail\"");
+
+// Every column of `columns` but `except` the same as before (SQLite: `IS`).
+QString sameExcept(const QString& columns, const QString& except)
+{
+    QStringList same;
+    for (const QString& column : columns.split(QStringLiteral(", "))) {
+        if (column != except)
+            same << QStringLiteral("NEW.%1 IS OLD.%1").arg(column);
+    }
+    return same.join(QStringLiteral(" AND "));
+}
+
+// A forgotten customer's erased name, for the customer "c".
+const QString kErasedNameOfC = QStringLiteral("('Erased customer ' || \"c\".\"id\")");
+
+// A stored payment's name changes only to the erased name of the forgotten
+// customer whose booking it pays (`name` is the new name, `booking` the
+// payment's booking).
+QString paymentErasure(const QString& name, const QString& booking)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM \"Booking\" AS \"b\" JOIN \"customers\" AS \"c\" ON \"c\".\"id\" = "
+                          "\"b\".\"customer_id\" WHERE \"b\".\"id\" = %2 AND \"c\".\"erased_at\" IS NOT NULL AND "
+                          "%1 = %3)")
+        .arg(name, booking, kErasedNameOfC);
+}
+
+// A stored free text (a refund's reason, a close's note, an audit entry's
+// detail) changes only where words of a forgotten customer (a row of
+// "forget_texts", which takes only words of a customer not yet forgotten)
+// become his erased name: the text before and after read the same with his
+// erased name read as those words, and the erased name stands in it more
+// often than before. `before` and `after` are the text's two values.
+QString textErasure(const QString& before, const QString& after)
+{
+    const QString count = QStringLiteral("(length(%1) - length(replace(%1, %2, '')))");
+    return QStringLiteral("(%2 <> %1 AND EXISTS (SELECT 1 FROM \"forget_texts\" AS \"f\" JOIN \"customers\" AS \"c\" "
+                          "ON \"c\".\"id\" = \"f\".\"customer_id\" WHERE \"c\".\"erased_at\" IS NOT NULL AND "
+                          "replace(%2, %3, \"f\".\"text\") = replace(%1, %3, \"f\".\"text\") AND %4 > %5))")
+        .arg(before, after, kErasedNameOfC, count.arg(after, kErasedNameOfC), count.arg(before, kErasedNameOfC));
+}
+
+// The words "forget_texts" takes: at least three characters of the name or
+// contact of a customer not forgotten yet, or of one of his bookings, letter
+// case aside (`contains` is the engine's test that its first text holds the
+// second).
+QString wordsOfCustomer(const QString& contains)
+{
+    const auto has = [&](const QString& column) {
+        return contains.arg(QStringLiteral("lower(%1)").arg(column), QStringLiteral("lower(NEW.\"text\")"));
+    };
+    return QStringLiteral("(length(NEW.\"text\") >= 3 AND EXISTS (SELECT 1 FROM \"customers\" AS \"c\" WHERE "
+                          "\"c\".\"id\" = NEW.\"customer_id\" AND \"c\".\"erased_at\" IS NULL AND (%1 OR %2 OR "
+                          "EXISTS (SELECT 1 FROM \"Booking\" AS \"b\" WHERE \"b\".\"customer_id\" = \"c\".\"id\" AND "
+                          "(%3 OR %4)))))")
+        .arg(has(QStringLiteral("\"c\".\"name\"")), has(QStringLiteral("\"c\".\"contact\"")),
+             has(QStringLiteral("\"b\".\"Name\"")), has(QStringLiteral("\"b\".\"Contact\"")));
+}
+const QString kSqliteContains = QStringLiteral("COALESCE(instr(%1, %2) > 0, FALSE)");
+const QString kPostgresContains = QStringLiteral("COALESCE(strpos(%1, %2) > 0, FALSE)");
+
+// SQLite: the guard of `table`'s updates, letting through the erasure of the
+// text column `text` alone.
+QString sqliteTextGuard(const QString& trigger, const QString& table, const QString& columns, const QString& text,
+                        const QString& message)
+{
+    return QStringLiteral("CREATE TRIGGER \"%1\" BEFORE UPDATE ON \"%2\" WHEN NOT (%3 AND %4) "
+                          "BEGIN SELECT RAISE(ABORT, '%5'); END")
+        .arg(trigger, table, sameExcept(columns, text),
+             textErasure(QStringLiteral("OLD.") + text, QStringLiteral("NEW.") + text), message);
+}
+
+// PostgreSQL: the same guard, by "salon_text_erasure" (a trigger's WHEN may
+// not hold a subquery there).
+QString postgresTextGuard(const QString& trigger, const QString& table, const QString& text)
+{
+    return QStringLiteral("CREATE TRIGGER \"%1\" BEFORE UPDATE ON \"%2\" FOR EACH ROW "
+                          "EXECUTE FUNCTION \"salon_text_erasure\"('%3')")
+        .arg(trigger, table, text);
+}
 
 // The schema, one step per version, oldest first. A database records the
 // version it is at in "schema_version"; opening it runs every later step in
@@ -727,6 +834,104 @@ const SchemaStep kSteps[] = {
                     .arg(auditErasure(kPostgresSame)),
                 QStringLiteral("CREATE TRIGGER \"audit_no_delete\" BEFORE DELETE ON \"audit\" FOR EACH ROW "
                                "EXECUTE FUNCTION \"audit_append_only\"()"),
+            },
+    },
+    // Version 9: forgetting lets through exactly his erasure, and the stored
+    // rows cannot be emptied wholesale.
+    // - A stored payment's name changes only to the erased name of the
+    //   forgotten customer whose booking it pays ("Erased customer N", exactly),
+    //   every other column as it was.
+    // - The free texts that may name him (a refund's reason, a close's note, a
+    //   reopening's reason, an audit entry's detail) change only where words of
+    //   his become his erased name, every other column as it was. The words
+    //   are rows of "forget_texts", which takes only words (three characters
+    //   or more) of the name or contact of a customer not forgotten yet or of
+    //   his bookings; forgetting stores them before it erases him and deletes
+    //   them in the same transaction.
+    // - PostgreSQL: TRUNCATE of the payments, refunds, closes and reopenings
+    //   is refused, as it is of the audit trail.
+    {
+        .version = 9,
+        .sqlite =
+            {
+                QStringLiteral("CREATE TABLE \"forget_texts\" ("
+                               "\"customer_id\" INTEGER NOT NULL REFERENCES \"customers\" (\"id\"), "
+                               "\"text\" TEXT NOT NULL)"),
+                QStringLiteral("CREATE TRIGGER \"forget_texts_insert\" BEFORE INSERT ON \"forget_texts\" WHEN NOT %1 "
+                               "BEGIN SELECT RAISE(ABORT, 'forget_texts takes only words of a customer being "
+                               "forgotten'); END")
+                    .arg(wordsOfCustomer(kSqliteContains)),
+                QStringLiteral("CREATE TRIGGER \"forget_texts_update\" BEFORE UPDATE ON \"forget_texts\" WHEN NOT %1 "
+                               "BEGIN SELECT RAISE(ABORT, 'forget_texts takes only words of a customer being "
+                               "forgotten'); END")
+                    .arg(wordsOfCustomer(kSqliteContains)),
+                QStringLiteral("DROP TRIGGER \"Payment_kept_update\""),
+                QStringLiteral("CREATE TRIGGER \"Payment_kept_update\" BEFORE UPDATE OF %1 ON \"Payment\" "
+                               "WHEN NOT (%2 AND %3) "
+                               "BEGIN SELECT RAISE(ABORT, 'a stored row of Payment is never changed'); END")
+                    .arg(kPaymentColumnsV7, sameExcept(kPaymentColumnsV7, QStringLiteral("\"Name\"")),
+                         paymentErasure(QStringLiteral("NEW.\"Name\""), QStringLiteral("NEW.\"booking_id\""))),
+                QStringLiteral("DROP TRIGGER \"audit_no_update\""),
+                sqliteTextGuard(QStringLiteral("audit_no_update"), QStringLiteral("audit"), kAuditColumns,
+                                QStringLiteral("\"detail\""),
+                                QStringLiteral("the audit trail is append-only: UPDATE is refused")),
+                QStringLiteral("DROP TRIGGER \"Refund_kept_update\""),
+                sqliteTextGuard(QStringLiteral("Refund_kept_update"), QStringLiteral("Refund"), kRefundColumns,
+                                QStringLiteral("\"reason\""),
+                                QStringLiteral("a stored row of Refund is never changed")),
+                QStringLiteral("DROP TRIGGER \"DayClose_kept_update\""),
+                sqliteTextGuard(QStringLiteral("DayClose_kept_update"), QStringLiteral("DayClose"), kDayCloseColumns,
+                                QStringLiteral("\"note\""),
+                                QStringLiteral("a stored row of DayClose is never changed")),
+                QStringLiteral("DROP TRIGGER \"DayReopen_kept_update\""),
+                sqliteTextGuard(QStringLiteral("DayReopen_kept_update"), QStringLiteral("DayReopen"), kDayReopenColumns,
+                                QStringLiteral("\"reason\""),
+                                QStringLiteral("a stored row of DayReopen is never changed")),
+            },
+        .postgres =
+            {
+                QStringLiteral("CREATE TABLE \"forget_texts\" ("
+                               "\"customer_id\" BIGINT NOT NULL REFERENCES \"customers\" (\"id\"), "
+                               "\"text\" TEXT NOT NULL)"),
+                QStringLiteral("CREATE OR REPLACE FUNCTION \"salon_forget_text\"() RETURNS trigger LANGUAGE plpgsql "
+                               "AS $$ BEGIN IF %1 THEN RETURN NEW; END IF; RAISE EXCEPTION 'forget_texts takes only "
+                               "words of a customer being forgotten' USING ERRCODE = 'restrict_violation'; END $$")
+                    .arg(wordsOfCustomer(kPostgresContains)),
+                QStringLiteral("CREATE TRIGGER \"forget_texts_words\" BEFORE INSERT OR UPDATE ON \"forget_texts\" "
+                               "FOR EACH ROW EXECUTE FUNCTION \"salon_forget_text\"()"),
+                QStringLiteral("CREATE OR REPLACE FUNCTION \"salon_payment_erasure\"() RETURNS trigger LANGUAGE "
+                               "plpgsql AS $$ BEGIN IF to_jsonb(NEW) - 'Name' = to_jsonb(OLD) - 'Name' AND %1 THEN "
+                               "RETURN NEW; END IF; RAISE EXCEPTION 'a stored row of % is never changed or deleted', "
+                               "TG_TABLE_NAME USING ERRCODE = 'restrict_violation'; END $$")
+                    .arg(paymentErasure(QStringLiteral("NEW.\"Name\""), QStringLiteral("NEW.\"booking_id\""))),
+                QStringLiteral("CREATE OR REPLACE FUNCTION \"salon_text_erasure\"() RETURNS trigger LANGUAGE plpgsql "
+                               "AS $$ DECLARE \"before\" TEXT := to_jsonb(OLD) ->> TG_ARGV[0]; \"after\" TEXT := "
+                               "to_jsonb(NEW) ->> TG_ARGV[0]; BEGIN IF to_jsonb(NEW) - TG_ARGV[0] = to_jsonb(OLD) - "
+                               "TG_ARGV[0] AND %1 THEN RETURN NEW; END IF; IF TG_TABLE_NAME = 'audit' THEN RAISE "
+                               "EXCEPTION 'the audit trail is append-only: % is refused', TG_OP; END IF; RAISE "
+                               "EXCEPTION 'a stored row of % is never changed or deleted', TG_TABLE_NAME USING "
+                               "ERRCODE = 'restrict_violation'; END $$")
+                    .arg(textErasure(QStringLiteral("\"before\""), QStringLiteral("\"after\""))),
+                QStringLiteral("DROP TRIGGER \"Payment_kept\" ON \"Payment\""),
+                QStringLiteral("CREATE TRIGGER \"Payment_kept\" BEFORE UPDATE OF %1 ON \"Payment\" FOR EACH ROW "
+                               "EXECUTE FUNCTION \"salon_payment_erasure\"()")
+                    .arg(kPaymentColumnsV7),
+                QStringLiteral("DROP TRIGGER \"audit_no_change\" ON \"audit\""),
+                postgresTextGuard(QStringLiteral("audit_no_change"), QStringLiteral("audit"), QStringLiteral("detail")),
+                QStringLiteral("DROP TRIGGER \"Refund_kept\" ON \"Refund\""),
+                postgresTextGuard(QStringLiteral("Refund_kept"), QStringLiteral("Refund"), QStringLiteral("reason")),
+                QStringLiteral("DROP TRIGGER \"DayClose_kept\" ON \"DayClose\""),
+                postgresTextGuard(QStringLiteral("DayClose_kept"), QStringLiteral("DayClose"), QStringLiteral("note")),
+                QStringLiteral("DROP TRIGGER \"DayReopen_kept\" ON \"DayReopen\""),
+                postgresTextGuard(QStringLiteral("DayReopen_kept"), QStringLiteral("DayReopen"),
+                                  QStringLiteral("reason")),
+                postgresKeptDelete(QStringLiteral("Refund")),
+                postgresKeptDelete(QStringLiteral("DayClose")),
+                postgresKeptDelete(QStringLiteral("DayReopen")),
+                postgresNoTruncate(QStringLiteral("Payment")),
+                postgresNoTruncate(QStringLiteral("Refund")),
+                postgresNoTruncate(QStringLiteral("DayClose")),
+                postgresNoTruncate(QStringLiteral("DayReopen")),
             },
     },
 };

@@ -309,9 +309,10 @@ void Form20::Command2_Click()
         return;
     const QString question =
         QStringLiteral("Forget %1 for good?\n\nHis name, contact, age and notes are erased from his record and from "
-                       "all his bookings and payments, which then say \"%2\". The amounts, days and services stay, "
-                       "so the takings still add up.\n\nBackups made before keep the old data until they are "
-                       "thinned.")
+                       "all his bookings and payments, which then say \"%2\"; so do the refund reasons, day close "
+                       "notes and audit entries where his name or contact stands. The amounts, days and services "
+                       "stay, so the takings still add up.\n\nWhat this cannot reach: backups made before (until they "
+                       "are thinned) and exports already written (CSV files, PDF reports, printouts).")
             .arg(m_shown->name, data::erasedCustomerName(*m_customerId));
     if (!askYesNo(question, QStringLiteral("Forget Customer")))
         return;
@@ -321,11 +322,24 @@ void Form20::Command2_Click()
     if (!result.forgotten) {
         msgBox(QStringLiteral("This customer was forgotten already, or is no longer there."), MsgWarning, kTitle);
     } else {
-        msgBox(QStringLiteral("The customer is forgotten: his record, %1 booking(s) and %2 payment(s) now say \"%3\".")
-                   .arg(result.bookings)
-                   .arg(result.payments)
-                   .arg(result.erasedName),
-               MsgInformation, kTitle);
+        QString text =
+            QStringLiteral("The customer is forgotten: his record, %1 booking(s), %2 payment(s) and %3 note(s) or "
+                           "reason(s) now say \"%4\".")
+                .arg(result.bookings)
+                .arg(result.payments)
+                .arg(result.texts)
+                .arg(result.erasedName);
+        if (result.onServer)
+            text += QStringLiteral("\n\nThe database server still keeps his old details in its table files and "
+                                   "write-ahead log until it vacuums the tables and passes a checkpoint (its "
+                                   "administrator can run VACUUM and CHECKPOINT to do it now).");
+        else if (!result.scrubbed)
+            text += QStringLiteral("\n\nThe database file could not be wiped yet: another desk is reading it, and "
+                                   "the file still holds his old details. They are wiped the next time the program "
+                                   "opens the database, or forgets a customer, with no other desk reading it.");
+        text += QStringLiteral("\n\nStill holding his old details: backups made before (until they are thinned) "
+                               "and exports already written (CSV files, PDF reports, printouts).");
+        msgBox(text, result.onServer || !result.scrubbed ? MsgWarning : MsgInformation, kTitle);
     }
     showCustomer();
     if (m_changed)

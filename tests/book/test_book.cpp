@@ -186,7 +186,8 @@ private slots:
                 m_shared = m_fresh.fresh(QStringLiteral("tests"));
             setLocation(m_shared);
             ensureSchema();
-            run(QStringLiteral("TRUNCATE \"users\", \"Booking\", \"Payment\", \"barbers\", \"barber_hours\", "
+            run(QStringLiteral("SET LOCAL session_replication_role = replica; TRUNCATE \"users\", \"Booking\", "
+                               "\"Payment\", \"barbers\", \"barber_hours\", "
                                "\"booking_changes\", \"Refund\", \"DayClose\", \"DayReopen\" RESTART IDENTITY"));
         }
         ensureSchema();

@@ -159,6 +159,7 @@ private slots:
     void leavingAsksAboutUnsavedEdits();
     void tabIntoNotesTypesAfterThem();
     void onlyTheOwnerForgets();
+    void forgettingSaysWhatRemains();
     void findBookingPicksNamesakesByContact();
     void daySheetOpensTheBookingsCustomer();
 };
@@ -377,6 +378,11 @@ void CustomerScreenTest::tabIntoNotesTypesAfterThem()
     QCOMPARE(notes(record).text(), QStringLiteral("No 2, fade"));
 }
 
+// What forgetting cannot reach, as the box after it names it.
+const QString kWhatRemains = QStringLiteral("\n\nStill holding his old details: backups made before (until they are "
+                                            "thinned) and exports already written (CSV files, PDF reports, "
+                                            "printouts).");
+
 // "Forget" is the owner's: a desk account is refused; the owner is asked
 // first, with what is erased and what backups keep, and then the record and
 // every booking read "Erased customer N".
@@ -397,9 +403,10 @@ void CustomerScreenTest::onlyTheOwnerForgets()
     desk::setAccount(salon.owner);
     const ShownMessage asked{
         QStringLiteral("Forget Sam Lee for good?\n\nHis name, contact, age and notes are erased from his record and "
-                       "from all his bookings and payments, which then say \"%1\". The amounts, days and services "
-                       "stay, so the takings still add up.\n\nBackups made before keep the old data until they are "
-                       "thinned.")
+                       "from all his bookings and payments, which then say \"%1\"; so do the refund reasons, day "
+                       "close notes and audit entries where his name or contact stands. The amounts, days and "
+                       "services stay, so the takings still add up.\n\nWhat this cannot reach: backups made before "
+                       "(until they are thinned) and exports already written (CSV files, PDF reports, printouts).")
             .arg(erased),
         MsgQuestion, QStringLiteral("Forget Customer")};
     app.recorder.answer(false);
@@ -410,8 +417,9 @@ void CustomerScreenTest::onlyTheOwnerForgets()
     app.recorder.answer(true);
     click(record, "Command2");
     EXPECT_BOXES(app.recorder, asked,
-                 {QStringLiteral("The customer is forgotten: his record, 5 booking(s) and 2 payment(s) now say \"%1\".")
-                      .arg(erased),
+                 {QStringLiteral("The customer is forgotten: his record, 5 booking(s), 2 payment(s) and 0 note(s) or "
+                                 "reason(s) now say \"%1\".%2")
+                      .arg(erased, kWhatRemains),
                   MsgInformation, kTitle});
     QVERIFY(data::customer(history.sam)->erased);
     QVERIFY(find<Label>(record, "Label2").text().startsWith(QStringLiteral("Customer %1").arg(history.sam)));
@@ -425,6 +433,41 @@ void CustomerScreenTest::onlyTheOwnerForgets()
     QCOMPARE(find<Label>(record, "Label13").text(), QStringLiteral("450.00"));
     QCOMPARE(data::nextOrLatestBooking(history.sam)->name, erased);
     QVERIFY(!record.holdsUnsavedTyping());
+}
+
+// While another desk reads the database file, the box after forgetting says
+// that the file still holds his old details and when they are wiped; his
+// words in a refund's reason are erased all the same.
+void CustomerScreenTest::forgettingSaysWhatRemains()
+{
+    AppFixture app;
+    const Salon salon;
+    const SamsHistory history(salon);
+    const QString erased = data::erasedCustomerName(history.sam);
+    withRawDb(app.databaseLocation(), [&](RawDb& db) {
+        db.run(QStringLiteral("INSERT INTO \"Refund\" (\"payment_id\", \"amount_minor\", \"method\", \"reason\", "
+                              "\"desk_account_id\") SELECT MIN(\"id\"), -100, 'card', 'Sam Lee unhappy with fade', 1 "
+                              "FROM \"Payment\""));
+    });
+    desk::setAccount(salon.owner);
+    Form20& record = openRecord(history.sam);
+    const RawDb reader(app.databaseLocation());
+    reader.run(QStringLiteral("BEGIN"));
+    reader.value(QStringLiteral("SELECT COUNT(*) FROM \"Booking\""));
+    app.recorder.answer(true);
+    click(record, "Command2");
+    const QList<ShownMessage> boxes = app.recorder.take();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.at(1).text,
+             QStringLiteral("The customer is forgotten: his record, 5 booking(s), 2 payment(s) and 1 note(s) or "
+                            "reason(s) now say \"%1\".\n\nThe database file could not be wiped yet: another desk is "
+                            "reading it, and the file still holds his old details. They are wiped the next time the "
+                            "program opens the database, or forgets a customer, with no other desk reading it.%2")
+                 .arg(erased, kWhatRemains));
+    QCOMPARE(boxes.at(1).style, int(MsgWarning));
+    reader.run(QStringLiteral("COMMIT"));
+    QCOMPARE(reader.value(QStringLiteral("SELECT \"reason\" FROM \"Refund\" ORDER BY \"id\" DESC")).toString(),
+             erased + QStringLiteral(" unhappy with fade"));
 }
 
 // Two customers called Sam Lee: Find Booking says so and the desk picks one by

@@ -135,7 +135,9 @@ private:
         }
         if (start == Start::Current) {
             RawDb(parseLocation(databaseUrl(name)))
-                .run(QStringLiteral("TRUNCATE \"users\", \"Booking\", \"Payment\", \"customers\", \"imports\" "
+                .run(QStringLiteral("SET LOCAL session_replication_role = replica; TRUNCATE \"users\", \"Booking\", "
+                                    "\"Payment\", \"customers\", \"imports\", "
+                                    "\"DayClose\", \"DayReopen\" "
                                     "RESTART IDENTITY CASCADE"));
             return parseLocation(databaseUrl(name));
         }
@@ -627,6 +629,34 @@ private slots:
         const QString ann = QStringLiteral("Ann Other");
         const qint64 annBooking = addBooking(ann, QStringLiteral("Shaving"), 29, QStringLiteral("07700 900777"));
         addPayment(ann, QStringLiteral("80"), QStringLiteral("4111111111111111"), {annBooking});
+        // Free texts stored beside the money that name him, one that names
+        // someone else, and one with a word only like his.
+        const qint64 hisPayment =
+            column(QStringLiteral("SELECT \"id\" FROM \"Payment\" WHERE \"booking_id\" = ?"), {b1})
+                .value(0)
+                .toLongLong();
+        const qint64 annPayment =
+            column(QStringLiteral("SELECT \"id\" FROM \"Payment\" WHERE \"booking_id\" = ?"), {annBooking})
+                .value(0)
+                .toLongLong();
+        const auto refundWith = [&](qint64 payment, const QString& reason) {
+            column(QStringLiteral("INSERT INTO \"Refund\" (\"payment_id\", \"amount_minor\", \"method\", \"reason\", "
+                                  "\"desk_account_id\", \"created_at\") VALUES (?, -100, 'card', ?, 7, ?)"),
+                   {payment, reason, dialect().timestamp(QDateTime::currentDateTimeUtc().addYears(-1))});
+        };
+        refundWith(hisPayment, QStringLiteral("Quinton unhappy with fade"));
+        refundWith(annPayment, QStringLiteral("Ann Other unhappy, not Quintonian"));
+        const QVariant close =
+            column(QStringLiteral("INSERT INTO \"DayClose\" (\"z_number\", \"day\", \"closed_by\", "
+                                  "\"float_minor\", \"counted_minor\", \"expected_cash_minor\", "
+                                  "\"difference_minor\", \"kept_in_till_minor\", \"note\", "
+                                  "\"last_payment_id\", \"last_refund_id\") VALUES (1, '2025-01-02', 7, 0, 0, "
+                                  "0, 0, 0, 'zed quinton left his scarf; call 07700 900555', 0, 0) "
+                                  "RETURNING \"id\""))
+                .value(0);
+        column(QStringLiteral("INSERT INTO \"DayReopen\" (\"close_id\", \"reason\", \"reopened_by\") VALUES (?, "
+                              "'ZED QUINTON paid twice', 7)"),
+               {close});
         const Takings before = takingsOf(QDate::currentDate());
         QCOMPARE(before.takings, qint64(380));
 
@@ -636,6 +666,16 @@ private slots:
         QCOMPARE(result.bookings, 2);
         QCOMPARE(result.payments, 2);
         QCOMPARE(result.scrubbed, !postgres());
+        QCOMPARE(result.onServer, postgres());
+        const QString e = result.erasedName;
+        QCOMPARE(column(QStringLiteral("SELECT \"reason\" FROM \"Refund\" ORDER BY \"id\"")),
+                 (QVariantList{e + QStringLiteral(" unhappy with fade"),
+                               QStringLiteral("Ann Other unhappy, not Quintonian")}));
+        QCOMPARE(column(QStringLiteral("SELECT \"note\" FROM \"DayClose\"")),
+                 QVariantList{e + QStringLiteral(" left his scarf; call ") + e});
+        QCOMPARE(column(QStringLiteral("SELECT \"reason\" FROM \"DayReopen\"")),
+                 QVariantList{e + QStringLiteral(" paid twice")});
+        QVERIFY(column(QStringLiteral("SELECT COUNT(*) FROM \"forget_texts\"")).value(0).toLongLong() == 0);
         QVERIFY(!forgetCustomer(id, 7).forgotten);
 
         const Customer erased = *customer(id);
@@ -671,7 +711,7 @@ private slots:
             QCOMPARE(after.services.at(i).payments, before.services.at(i).payments);
             QCOMPARE(after.services.at(i).amount, before.services.at(i).amount);
         }
-        QCOMPARE(customerHistory(id)->totalSpentMinor, qint64(30000));
+        QCOMPARE(customerHistory(id)->totalSpentMinor, qint64(30000 - 100)); // less his refund
 
         // The audit trail names him by the erased name where it named him,
         // and records the forgetting with the owner's account.
@@ -705,8 +745,163 @@ private slots:
         QVERIFY(holds(bytes, QStringLiteral("07700 900777")));
         for (const QString& gone :
              {zed, customerNameKey(zed), QStringLiteral("ZED QUINTON"), QStringLiteral("Z QUINTON"), number,
-              contactKey(number), QStringLiteral("+44 7700 900555"), note, firstNote})
+              contactKey(number), QStringLiteral("+44 7700 900555"), note, firstNote, QStringLiteral("Quinton unhappy"),
+              QStringLiteral("quinton left")})
             QVERIFY2(!holds(bytes, gone), qPrintable(gone));
+    }
+
+    // The guards let through exactly a forgetting: his payments' name to his
+    // erased name, and his words in the free texts to his erased name, once
+    // he is forgotten; nothing else, on another customer's rows or to a name
+    // only like his.
+    void forgetGuardsBoundary_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("allowed");
+        const auto row = [](const char* name, const char* statement, bool allowed) {
+            QTest::newRow(name) << QString::fromUtf8(statement) << allowed;
+        };
+        row("his payment to his erased name",
+            R"(UPDATE "Payment" SET "Name" = 'Erased customer {q}' WHERE "id" = {pq})", true);
+        row("another's payment to his erased name",
+            R"(UPDATE "Payment" SET "Name" = 'Erased customer {q}' WHERE "id" = {pa})", false);
+        row("a payment of no booking to his erased name",
+            R"(UPDATE "Payment" SET "Name" = 'Erased customer {q}' WHERE "id" = {pn})", false);
+        row("a name made like an erased one",
+            R"(UPDATE "Payment" SET "Name" = 'Erased customer {q} (really: Quill Quillfeather)' WHERE "id" = {pq})",
+            false);
+        row("a customer not forgotten", R"(UPDATE "Payment" SET "Name" = 'Erased customer {a}' WHERE "id" = {pa})",
+            false);
+        row("his erased name and the amount",
+            R"(UPDATE "Payment" SET "Name" = 'Erased customer {q}', "Amount" = '1' WHERE "id" = {pq})", false);
+        row("his word in a refund's reason",
+            R"(UPDATE "Refund" SET "reason" = 'Erased customer {q} unhappy with fade' WHERE "id" = {rq})", true);
+        row("his word in a close's note",
+            R"(UPDATE "DayClose" SET "note" = replace("note", 'Quillfeather', 'Erased customer {q}') WHERE "id" = {c})",
+            true);
+        row("his word in an audit entry",
+            R"(UPDATE "audit" SET "detail" = replace("detail", 'Quillfeather', 'Erased customer {q}') WHERE "id" = {e})",
+            true);
+        row("a refund's reason to another text", R"(UPDATE "Refund" SET "reason" = 'no reason' WHERE "id" = {rq})",
+            false);
+        row("a refund's reason to his erased name alone",
+            R"(UPDATE "Refund" SET "reason" = 'Erased customer {q}' WHERE "id" = {rq})", false);
+        row("his erased name for a word not his",
+            R"(UPDATE "Refund" SET "reason" = 'Quillfeather unhappy with Erased customer {q}' WHERE "id" = {rq})",
+            false);
+        row("his erased name back to his word",
+            R"(UPDATE "Refund" SET "reason" = 'Quillfeather was here' WHERE "id" = {rs})", false);
+        row("his word and the refund's amount",
+            R"(UPDATE "Refund" SET "reason" = 'Erased customer {q} unhappy with fade', "amount_minor" = -1 WHERE "id" = {rq})",
+            false);
+        row("a close's note without his word",
+            R"(UPDATE "DayClose" SET "note" = 'Erased customer {q}' WHERE "id" = {c})", false);
+        row("another audit entry", R"(UPDATE "audit" SET "detail" = 'Erased customer {q}' WHERE "id" = {o})", false);
+        row("a word not his stored for the guards", R"(INSERT INTO "forget_texts" VALUES ({a}, 'fade'))", false);
+        row("a word of a customer forgotten already", R"(INSERT INTO "forget_texts" VALUES ({q}, 'Quill'))", false);
+        row("a word too short", R"(INSERT INTO "forget_texts" VALUES ({a}, 'An'))", false);
+        row("a stored word changed", R"(UPDATE "forget_texts" SET "text" = 'fade')", false);
+        row("a word of his, before he is forgotten", R"(INSERT INTO "forget_texts" VALUES ({a}, 'walker'))", true);
+    }
+
+    void forgetGuardsBoundary()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, allowed);
+        const QString quill = QStringLiteral("Quill Quillfeather");
+        const qint64 qb = addBooking(quill, QStringLiteral("Haircut"), 30, QString());
+        const qint64 ab = addBooking(QStringLiteral("Ann Walker"), QStringLiteral("Haircut"), 30, QString());
+        const qint64 q = *customerOfBooking(qb);
+        const qint64 a = *customerOfBooking(ab);
+        addPayment(quill, QStringLiteral("100"), QStringLiteral("4111111111111111"), {qb});
+        addPayment(QStringLiteral("Ann Walker"), QStringLiteral("100"), QStringLiteral("4111111111111111"), {ab});
+        addPayment(quill, QStringLiteral("100"), QStringLiteral("4111111111111111"));
+        const auto idOf = [&](const QString& sql, const QVariantList& values = {}) {
+            return column(sql, values).value(0).toString();
+        };
+        const QString pq = idOf(QStringLiteral("SELECT \"id\" FROM \"Payment\" WHERE \"booking_id\" = ?"), {qb});
+        const QString pa = idOf(QStringLiteral("SELECT \"id\" FROM \"Payment\" WHERE \"booking_id\" = ?"), {ab});
+        const QString pn = idOf(QStringLiteral("SELECT \"id\" FROM \"Payment\" WHERE \"booking_id\" IS NULL"));
+        const QString insertRefund = QStringLiteral(
+            "INSERT INTO \"Refund\" (\"payment_id\", \"amount_minor\", \"method\", \"reason\", \"desk_account_id\") "
+            "VALUES (?, -100, 'card', ?, 7) RETURNING \"id\"");
+        const QString rq = idOf(insertRefund, {pq.toLongLong(), QStringLiteral("Quillfeather unhappy with fade")});
+        const QString rs = idOf(insertRefund, {pq.toLongLong(), QStringLiteral("Erased customer %1 was here").arg(q)});
+        const QString c = idOf(QStringLiteral("INSERT INTO \"DayClose\" (\"z_number\", \"day\", \"closed_by\", "
+                                              "\"float_minor\", \"counted_minor\", \"expected_cash_minor\", "
+                                              "\"difference_minor\", \"kept_in_till_minor\", \"note\", "
+                                              "\"last_payment_id\", \"last_refund_id\") VALUES (1, '2025-01-02', 7, 0, "
+                                              "0, 0, 0, 0, 'Quillfeather left his scarf', 0, 0) RETURNING \"id\""));
+        audit::record(audit::Event::BookingsCancelled, std::nullopt,
+                      QStringLiteral("1 booking(s) under \"%1\"").arg(quill));
+        const QString e = idOf(QStringLiteral("SELECT MAX(\"id\") FROM \"audit\""));
+        audit::record(audit::Event::Backup, std::nullopt, QStringLiteral("the salon's backup"));
+        const QString o = idOf(QStringLiteral("SELECT MAX(\"id\") FROM \"audit\""));
+        // Forgotten as forgetting leaves him midway: his word stored for the
+        // guards while he was not yet, then his record erased.
+        column(QStringLiteral("INSERT INTO \"forget_texts\" (\"customer_id\", \"text\") VALUES (?, 'Quillfeather')"),
+               {q});
+        column(
+            QStringLiteral("UPDATE \"customers\" SET \"name\" = ?, \"erased_at\" = CURRENT_TIMESTAMP WHERE \"id\" = ?"),
+            {erasedCustomerName(q), q});
+
+        for (const auto& [token, id] : {std::pair{"{pq}", pq},
+                                        {"{pa}", pa},
+                                        {"{pn}", pn},
+                                        {"{rq}", rq},
+                                        {"{rs}", rs},
+                                        {"{c}", c},
+                                        {"{e}", e},
+                                        {"{o}", o},
+                                        {"{q}", QString::number(q)},
+                                        {"{a}", QString::number(a)}})
+            statement.replace(QLatin1String(token), id);
+        const int changed = salon::test::withRawDb(location(), [&](RawDb& db) {
+            try {
+                return db.run(statement).numRowsAffected();
+            } catch (const std::runtime_error&) {
+                return -1;
+            }
+        });
+        QCOMPARE(changed, allowed ? 1 : -1);
+    }
+
+    // While another desk reads the file, forgetting cannot wipe his old texts
+    // from it: it says so, keeps a mark, and the next opening of the database
+    // once that desk is gone wipes them.
+    void forgettingWhileAnotherDeskReads()
+    {
+        if (postgres())
+            QSKIP("the file's bytes are SQLite's");
+        const QString zed = QStringLiteral("Zed Quinton");
+        const qint64 id =
+            *customerOfBooking(addBooking(zed, QStringLiteral("Haircut"), 44, QStringLiteral("07700 900555")));
+        for (int i = 0; i < 50; ++i)
+            addBooking(QStringLiteral("Walk-in %1").arg(i), QStringLiteral("Haircut"), 30, QString());
+        const QString path = location().sqlitePath;
+        const auto fileHolds = [&](const QString& text) {
+            return holds(fileBytes(path) + fileBytes(path + QStringLiteral("-wal")), text);
+        };
+        // A desk that stays connected, not reading: no closing connection
+        // empties the log on its way out.
+        const RawDb idle(location());
+        idle.value(QStringLiteral("SELECT COUNT(*) FROM \"Booking\""));
+        {
+            const RawDb reader(location());
+            reader.run(QStringLiteral("BEGIN"));
+            reader.value(QStringLiteral("SELECT COUNT(*) FROM \"Booking\""));
+            const ForgetResult result = forgetCustomer(id, std::nullopt);
+            QVERIFY(result.forgotten);
+            QVERIFY(!result.scrubbed);
+            QVERIFY(fileHolds(zed));
+            reader.run(QStringLiteral("COMMIT"));
+        }
+        QVERIFY(fileHolds(zed)); // nothing wipes it by itself
+        forgetSchema(location());
+        ensureSchema();
+        QVERIFY(fileHolds(QStringLiteral("Walk-in 49")));
+        QVERIFY(!fileHolds(zed));
+        QVERIFY(!fileHolds(QStringLiteral("07700 900555")));
     }
 
     // A customer forgotten in a database an upgrade built (every booking

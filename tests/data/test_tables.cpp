@@ -109,7 +109,8 @@ private slots:
     void init()
     {
         if (postgres()) {
-            rawQuery(QStringLiteral("TRUNCATE \"users\", \"Booking\", \"Payment\", \"Refund\", \"DayClose\", "
+            rawQuery(QStringLiteral("SET LOCAL session_replication_role = replica; TRUNCATE \"users\", \"Booking\", "
+                                    "\"Payment\", \"Refund\", \"DayClose\", "
                                     "\"DayReopen\" RESTART IDENTITY"));
         } else {
             // A file that does not exist yet: the first operation creates it.

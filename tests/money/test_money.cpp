@@ -161,8 +161,9 @@ private slots:
     }
 
     // SQLite: a new file for each test. PostgreSQL: one database for the
-    // tests, its tables emptied before each (a row trigger does not stop
-    // TRUNCATE); the migration test makes databases of its own.
+    // tests, its tables emptied before each (as the server's superuser, with
+    // the guards' triggers off for that statement); the migration test makes
+    // databases of its own.
     void init()
     {
         if (!postgres()) {
@@ -172,7 +173,8 @@ private slots:
                 m_shared = m_fresh.fresh(QStringLiteral("tests"));
             setLocation(m_shared);
             ensureSchema();
-            RawDb(m_shared).run(QStringLiteral("TRUNCATE \"users\", \"Booking\", \"Payment\", \"Refund\", "
+            RawDb(m_shared).run(QStringLiteral("SET LOCAL session_replication_role = replica; TRUNCATE \"users\", "
+                                               "\"Booking\", \"Payment\", \"Refund\", "
                                                "\"DayClose\", \"DayReopen\" RESTART IDENTITY"));
         }
         ensureSchema();
@@ -422,10 +424,17 @@ private slots:
         QTest::newRow("close deleted") << QStringLiteral("DELETE FROM \"DayClose\"");
         QTest::newRow("reopening's reason") << QStringLiteral("UPDATE \"DayReopen\" SET \"reason\" = 'y'");
         QTest::newRow("reopening deleted") << QStringLiteral("DELETE FROM \"DayReopen\"");
+        if (!postgres())
+            return;
+        QTest::newRow("payments emptied") << QStringLiteral("TRUNCATE \"Payment\" CASCADE");
+        QTest::newRow("refunds emptied") << QStringLiteral("TRUNCATE \"Refund\"");
+        QTest::newRow("closes emptied") << QStringLiteral("TRUNCATE \"DayClose\" CASCADE");
+        QTest::newRow("reopenings emptied") << QStringLiteral("TRUNCATE \"DayReopen\"");
     }
 
-    // Nothing changes or deletes a stored payment, refund, close or reopening:
-    // the database itself refuses it, whoever asks.
+    // Nothing changes, deletes or (on PostgreSQL) empties the stored payments,
+    // refunds, closes or reopenings: the database itself refuses it, whoever
+    // asks.
     void storedRowsAreKept()
     {
         QFETCH(QString, statement);
