@@ -28,6 +28,9 @@ const Dialect kSqlite{
     .timestamp = [](const QDateTime& utc) -> QVariant {
         return utc.toUTC().toString(QString::fromLatin1(kSqliteTimestampFormat));
     },
+    .tableExists = QStringLiteral("SELECT 1 FROM sqlite_master WHERE \"type\" = 'table' AND \"name\" = ?"),
+    .deskRole = {},
+    .salonRelations = {},
 };
 
 // PostgreSQL: two desks starting at once would race on CREATE TABLE IF NOT
@@ -47,6 +50,16 @@ const Dialect kPostgres{
     .epochMsecs = QStringLiteral("CAST(ROUND(EXTRACT(EPOCH FROM %1) * 1000) AS BIGINT)"),
     // ISO text with its offset; PostgreSQL reads it as the instant it names.
     .timestamp = [](const QDateTime& utc) -> QVariant { return utc.toUTC().toString(Qt::ISODateWithMs); },
+    .tableExists = QStringLiteral("SELECT 1 WHERE to_regclass(quote_ident(?)) IS NOT NULL"),
+    .deskRole = QStringLiteral("SELECT \"r\".\"rolsuper\", pg_has_role(\"r\".\"oid\", \"c\".\"relowner\", 'MEMBER') "
+                               "FROM pg_roles \"r\", pg_class \"c\" WHERE \"r\".\"rolname\" = ? "
+                               "AND \"c\".\"oid\" = to_regclass('\"schema_version\"')"),
+    .salonRelations = QStringLiteral(
+        "SELECT \"c\".\"relname\", \"c\".\"relkind\", pg_get_userbyid(\"c\".\"relowner\") = current_user, "
+        "pg_get_userbyid(\"c\".\"relowner\"), current_schema() FROM pg_class \"c\" "
+        "WHERE \"c\".\"relnamespace\" = to_regnamespace(quote_ident(current_schema())) AND \"c\".\"relkind\" IN ('r', "
+        "'S') "
+        "ORDER BY \"c\".\"relkind\", \"c\".\"relname\""),
 };
 
 } // namespace

@@ -26,6 +26,19 @@ struct Dialect {
     // The value bound in place of a timestamp to compare with a "created_at"
     // column: an instant given in UTC.
     QVariant (*timestamp)(const QDateTime& utc);
+    // A query giving a row when the table named by the bound name exists:
+    // checked before CREATE TABLE IF NOT EXISTS, which PostgreSQL refuses to
+    // a role without CREATE on the schema even when the table is there.
+    QString tableExists;
+    // The server's roles, which the role that owns the salon's tables gives
+    // a desk's rights to (desk_role.h). `deskRole` reads, for the role named
+    // by the bound name, whether it is a superuser and whether it owns the
+    // tables or is a member of their owner; `salonRelations` lists the tables
+    // and sequences of the salon's schema with their kind ('r' or 'S'),
+    // whether the signed-in role owns them, their owner and the schema's name. Both empty on
+    // SQLite, which has no roles: whoever can open the file holds everything.
+    QString deskRole;
+    QString salonRelations;
 
     static const Dialect& of(Location::Kind kind);
 };
