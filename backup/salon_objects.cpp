@@ -55,7 +55,9 @@ bool isEntry(const QString& entry, const QString& type, const QString& name)
 // Whether a dump's entry is one of what the salon's schema makes on
 // PostgreSQL: its tables with their data, the identity sequences, the
 // constraints and indexes of its tables, and kOwnPostgresObjects. Privileges
-// (ACL) of its tables are listed too; the restore never applies them.
+// (ACL) of its tables, their sequences and the schema, as a desk's own role is
+// given them (data/desk_role.h), are listed too; the restore never applies
+// them, so after a restore the desks' role is granted its rights again.
 bool ownPostgresEntry(const QString& entry, const SalonObjects& own)
 {
     for (auto table = own.tables.constBegin(); table != own.tables.constEnd(); ++table) {
@@ -65,8 +67,15 @@ bool ownPostgresEntry(const QString& entry, const SalonObjects& own)
             if (isEntry(entry, QLatin1String(type), name))
                 return true;
         }
-        if (isEntry(entry, QStringLiteral("ACL"), QStringLiteral("TABLE ") + name))
-            return true;
+        // Privileges name a mixed-case table or sequence in quotes.
+        for (const QString& tag : {name, quoted(name)}) {
+            if (isEntry(entry, QStringLiteral("ACL"), QStringLiteral("TABLE ") + tag))
+                return true;
+        }
+        for (const QString& tag : {sequence, quoted(sequence)}) {
+            if (isEntry(entry, QStringLiteral("ACL"), QStringLiteral("SEQUENCE ") + tag))
+                return true;
+        }
         for (const char* type : {"SEQUENCE", "SEQUENCE SET", "SEQUENCE OWNED BY"}) {
             if (isEntry(entry, QLatin1String(type), sequence))
                 return true;
@@ -88,6 +97,8 @@ bool ownPostgresEntry(const QString& entry, const SalonObjects& own)
                 return true;
         }
     }
+    if (isEntry(entry, QStringLiteral("ACL"), QStringLiteral("SCHEMA public")))
+        return true;
     for (const QString& index : own.indexes.keys()) {
         if (isEntry(entry, QStringLiteral("INDEX"), index))
             return true;

@@ -1,6 +1,7 @@
 // belmarro --accounts: the accounts with their role, state, when each was made
 // and last signed in, for the owner at a terminal.
 
+#include "base/text.h"
 #include "cli/command.h"
 #include "data/accounts.h"
 
@@ -41,11 +42,12 @@ public:
         }
         qsizetype nameWidth = 4;
         for (const data::Account& account : accounts)
-            nameWidth = std::max(nameWidth, account.name.size());
+            nameWidth = std::max(nameWidth, base::printable(account.name).size());
         console.out() << padded(QStringLiteral("NAME"), nameWidth)
                       << "  ROLE   STATE     CREATED           LAST SIGN-IN" << Qt::endl;
         for (const data::Account& account : accounts) {
-            console.out() << padded(account.name, nameWidth) << "  " << padded(data::roleName(account.role), 5) << "  "
+            console.out() << padded(base::printable(account.name), nameWidth) << "  "
+                          << padded(data::roleName(account.role), 5) << "  "
                           << padded(account.active ? QStringLiteral("active") : QStringLiteral("disabled"), 8) << "  "
                           << padded(shown(account.created, QStringLiteral("not recorded")), 16) << "  "
                           << shown(account.lastSignIn, QStringLiteral("never")) << Qt::endl;

@@ -1,5 +1,6 @@
 // belmarro --audit [YYYY-MM-DD]: the audit trail of a day, newest first.
 
+#include "base/text.h"
 #include "cli/command.h"
 #include "data/audit.h"
 
@@ -44,10 +45,12 @@ public:
             return Done;
         }
         for (const data::audit::Entry& entry : entries) {
-            console.out() << entry.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "  " << entry.desk << "  "
-                          << (entry.account.isEmpty() ? QStringLiteral("-") : entry.account) << "  " << entry.what;
+            console.out() << entry.at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "  "
+                          << base::printable(entry.desk) << "  "
+                          << (entry.account.isEmpty() ? QStringLiteral("-") : base::printable(entry.account)) << "  "
+                          << entry.what;
             if (!entry.detail.isEmpty())
-                console.out() << "  " << entry.detail;
+                console.out() << "  " << base::printable(entry.detail);
             console.out() << Qt::endl;
         }
         return Done;

@@ -2,6 +2,7 @@
 // contact, visits, last visit and what he spent, printed or written as CSV
 // for the salon's own mailing or accounts.
 
+#include "base/text.h"
 #include "cli/command.h"
 #include "data/customers.h"
 #include "reports/customers_report.h"
@@ -39,7 +40,7 @@ public:
         const QList<data::CustomerListEntry> customers = data::customerList();
         const QString csvPath = arguments.value(kCsv);
         if (csvPath.isEmpty()) {
-            console.out() << reports::customersText(customers) << Qt::flush;
+            console.out() << base::printableLines(reports::customersText(customers)) << Qt::flush;
             return Done;
         }
         const base::Result<> written = reports::writeCustomersCsv(customers, csvPath);

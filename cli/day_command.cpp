@@ -3,6 +3,7 @@
 // from a terminal, or written as CSV.
 
 #include "base/salon.h"
+#include "base/text.h"
 #include "cli/command.h"
 #include "data/book.h"
 #include "reports/day_report.h"
@@ -56,7 +57,8 @@ public:
         const data::DaySheet sheet = data::daySheet(day);
         const QString csvPath = arguments.value(kCsv);
         if (csvPath.isEmpty()) {
-            console.out() << reports::dayText(sheet, appTitle(), QDateTime::currentDateTime()) << Qt::flush;
+            console.out() << base::printableLines(reports::dayText(sheet, appTitle(), QDateTime::currentDateTime()))
+                          << Qt::flush;
             return Done;
         }
         const base::Result<> written = reports::writeDayCsv(sheet, csvPath);

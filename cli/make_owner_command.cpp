@@ -1,8 +1,10 @@
 // belmarro --make-owner NAME: names the salon's owner on a database that has
-// none (one made before accounts had roles). Whoever can run it on the desk
-// computer can read the database file already.
+// none (one made before accounts had roles, or whose owners are all disabled),
+// and refuses while it has one. Whoever can run it on the desk computer can
+// read the database file already.
 
 #include "backup/desk_lock.h"
+#include "base/text.h"
 #include "cli/command.h"
 #include "data/accounts.h"
 
@@ -18,7 +20,7 @@ public:
     {
         return {QStringLiteral("make-owner"),
                 QStringLiteral("Make the account with this name an owner of the salon (and let it sign in again if "
-                               "it was disabled), and exit. For a database that has no owner yet."),
+                               "it was disabled), and exit. Only for a database that has no active owner."),
                 QStringLiteral("name")};
     }
 
@@ -40,13 +42,19 @@ public:
         const data::MadeOwner made = data::makeOwner(wanted);
         switch (made.result) {
         case data::MakeOwnerResult::NotFound:
-            console.err() << "No account is named \"" << wanted << "\"; nothing was changed." << Qt::endl;
+            console.err() << "No account is named \"" << base::printable(wanted) << "\"; nothing was changed."
+                          << Qt::endl;
+            return Failed;
+        case data::MakeOwnerResult::OwnerExists:
+            console.err() << "The salon has an owner already, who names further owners on the accounts screen; "
+                             "--make-owner is for a database without one. Nothing was changed."
+                          << Qt::endl;
             return Failed;
         case data::MakeOwnerResult::AlreadyOwner:
-            console.out() << '"' << made.name << "\" is an owner already." << Qt::endl;
+            console.out() << '"' << base::printable(made.name) << "\" is an owner already." << Qt::endl;
             return Done;
         case data::MakeOwnerResult::Made:
-            console.out() << '"' << made.name << "\" is now an owner of the salon." << Qt::endl;
+            console.out() << '"' << base::printable(made.name) << "\" is now an owner of the salon." << Qt::endl;
             return Done;
         }
         return Failed;

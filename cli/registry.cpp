@@ -16,12 +16,13 @@ std::unique_ptr<Command> makeMakeOwnerCommand();
 std::unique_ptr<Command> makeAccountsCommand();
 std::unique_ptr<Command> makeAuditCommand();
 std::unique_ptr<Command> makeCustomersCommand();
+std::unique_ptr<Command> makeGrantDeskRoleCommand();
 
 Registry::Registry()
 {
     for (auto make : {makeBackupCommand, makeListBackupsCommand, makeRestoreCommand, makeRecoveryCodeCommand,
                       makeTakingsCommand, makeZReportCommand, makeDayCommand, makeImportCommand, makeMakeOwnerCommand,
-                      makeAccountsCommand, makeAuditCommand, makeCustomersCommand})
+                      makeAccountsCommand, makeAuditCommand, makeCustomersCommand, makeGrantDeskRoleCommand})
         m_commands.push_back(make());
 }
 

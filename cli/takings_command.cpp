@@ -2,6 +2,7 @@
 // for the owner's scripts, printed as text, or written as CSV and/or PDF.
 
 #include "base/salon.h"
+#include "base/text.h"
 #include "cli/command.h"
 #include "data/takings.h"
 #include "reports/takings_pdf.h"
@@ -67,7 +68,7 @@ public:
         const QString csvPath = arguments.value(kCsv);
         const QString pdfPath = arguments.value(kPdf);
         if (csvPath.isEmpty() && pdfPath.isEmpty()) {
-            console.out() << reports::takingsText(takings, appTitle(), made) << Qt::flush;
+            console.out() << base::printableLines(reports::takingsText(takings, appTitle(), made)) << Qt::flush;
             return Done;
         }
         int status = Done;

@@ -3,6 +3,7 @@
 // reopened gives its report marked void.
 
 #include "base/salon.h"
+#include "base/text.h"
 #include "cli/command.h"
 #include "data/till.h"
 #include "reports/z_report.h"
@@ -78,7 +79,7 @@ public:
         const QString csvPath = arguments.value(kCsv);
         const QString pdfPath = arguments.value(kPdf);
         if (csvPath.isEmpty() && pdfPath.isEmpty()) {
-            console.out() << reports::zReportText(*report, appTitle(), made) << Qt::flush;
+            console.out() << base::printableLines(reports::zReportText(*report, appTitle(), made)) << Qt::flush;
             return Done;
         }
         int status = Done;
@@ -93,7 +94,7 @@ public:
         if (!pdfPath.isEmpty())
             written(pdfPath, reports::writeZReportPdf(*report, pdfPath, made));
         if (status == Done && !report->close.final())
-            console.out() << reports::voidLine(report->close) << Qt::endl;
+            console.out() << base::printable(reports::voidLine(report->close)) << Qt::endl;
         return status;
     }
 };

@@ -47,10 +47,16 @@ const QString kRehashIfUnchanged =
     QStringLiteral("UPDATE \"users\" SET \"password\" = ? WHERE \"id\" = ? AND \"password\" = ?");
 const QString kSelectFailures =
     QStringLiteral("SELECT \"failures\", \"last_failed_at\" FROM \"sign_in_failures\" WHERE \"name_key\" = ?");
-const QString kAddFailure =
+// An attempt is reserved by counting it as a failure before its password is
+// checked; each of these changes a row only if it is still as it was read, so
+// of several desks that read the same count one reserves and the others read
+// again.
+const QString kReserveFirst =
     QStringLiteral("INSERT INTO \"sign_in_failures\" (\"name_key\", \"failures\", \"last_failed_at\") VALUES (?, 1, ?) "
-                   "ON CONFLICT (\"name_key\") DO UPDATE SET \"failures\" = \"sign_in_failures\".\"failures\" + 1, "
-                   "\"last_failed_at\" = excluded.\"last_failed_at\"");
+                   "ON CONFLICT (\"name_key\") DO NOTHING");
+const QString kReserveNext =
+    QStringLiteral("UPDATE \"sign_in_failures\" SET \"failures\" = \"failures\" + 1, \"last_failed_at\" = ? "
+                   "WHERE \"name_key\" = ? AND \"failures\" = ? AND \"last_failed_at\" = ?");
 const QString kClearFailures = QStringLiteral("DELETE FROM \"sign_in_failures\" WHERE \"name_key\" = ?");
 const QString kIdleSetting = QStringLiteral("idle_sign_out_minutes");
 const QString kSelectSetting = QStringLiteral("SELECT \"value\" FROM \"salon_settings\" WHERE \"name\" = ?");
@@ -218,16 +224,44 @@ int waitAfterFailures(int failures)
     return doublings >= 6 ? kLongestWaitSeconds : std::min(kLongestWaitSeconds, 1 << doublings);
 }
 
+namespace {
+
+// Reserves one attempt for the name key at `now`: counts it as a failure
+// unless the wait after the failures before it is not over. Returns the whole
+// seconds still to wait when it is not, nothing when the attempt is reserved.
+// The reservation is one conditional change, so desks trying at once cannot
+// all be checked against the same count.
+std::optional<int> reserveAttempt(const QString& key, const QDateTime& now)
+{
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    for (;;) {
+        const std::optional<QVariantList> counted = readRow(kSelectFailures, {key});
+        if (!counted) {
+            if (write(kReserveFirst, {key, nowMs}) == 1)
+                return std::nullopt;
+            continue; // another desk counted the first failure meanwhile
+        }
+        const int failures = counted->at(0).toInt();
+        const qint64 lastMs = counted->at(1).toLongLong();
+        const qint64 left = lastMs + qint64(waitAfterFailures(failures)) * 1000 - nowMs;
+        if (left > 0)
+            return int((left + 999) / 1000);
+        if (write(kReserveNext, {nowMs, key, failures, lastMs}) == 1)
+            return std::nullopt;
+        // Another desk reserved first: its attempt counts before this one.
+    }
+}
+
+} // namespace
+
 SignIn signIn(const QString& username, const QString& password)
 {
     const QString key = userNameKey(username);
     const QDateTime now = clock::now();
 
-    // 1. The account the name names (if any), with its password hash, and the
-    //    failures counted against the name.
+    // 1. The account the name names (if any), with its password hash.
     std::optional<Account> account;
     QByteArray stored;
-    std::optional<QVariantList> failures;
     withConnection([&](Connection& connection) {
         const QList<QVariantList> rows = readRows(connection,
                                                   QStringLiteral("SELECT ") + accountColumns(connection.dialect()) +
@@ -237,35 +271,23 @@ SignIn signIn(const QString& username, const QString& password)
             account = accountOf(rows.first());
             stored = rows.first().at(6).toString().toLatin1();
         }
-        const QList<QVariantList> counted = readRows(connection, kSelectFailures, {key});
-        if (!counted.isEmpty())
-            failures = counted.first();
     });
     const std::optional<qint64> who = account ? std::optional(account->id) : std::nullopt;
     const QString typed = account ? QString() : QStringLiteral("name typed: %1").arg(quoted(username));
 
-    // 2. Too soon after the last failure: not checked at all.
-    if (failures) {
-        const qint64 waitMs = qint64(waitAfterFailures(failures->at(0).toInt())) * 1000;
-        const qint64 left = failures->at(1).toLongLong() + waitMs - now.toMSecsSinceEpoch();
-        if (left > 0) {
-            SignIn refused{SignInResult::Wait, std::nullopt, int((left + 999) / 1000)};
-            audit::record(audit::Event::FailedSignIn, who,
-                          QStringLiteral("not checked, %1 s to wait").arg(refused.waitSeconds) +
-                              (typed.isEmpty() ? QString() : QStringLiteral("; ") + typed));
-            return refused;
-        }
+    // 2. The attempt is counted as a failure before its password is checked;
+    //    too soon after the last failure it is not checked at all.
+    if (const std::optional<int> wait = reserveAttempt(key, now)) {
+        SignIn refused{SignInResult::Wait, std::nullopt, *wait};
+        audit::record(audit::Event::FailedSignIn, who,
+                      QStringLiteral("not checked, %1 s to wait").arg(refused.waitSeconds) +
+                          (typed.isEmpty() ? QString() : QStringLiteral("; ") + typed));
+        return refused;
     }
 
-    // 3. The password; a failure counts against the name.
+    // 3. The password; a failure stays counted.
     if (!account || !secret::verify(stored, password)) {
-        withConnection([&](Connection& connection) {
-            WriteTransaction transaction(connection);
-            change(connection, kAddFailure, {key, now.toMSecsSinceEpoch()});
-            audit::record(connection, audit::Event::FailedSignIn, who,
-                          typed.isEmpty() ? QStringLiteral("wrong password") : typed);
-            transaction.commit();
-        });
+        audit::record(audit::Event::FailedSignIn, who, typed.isEmpty() ? QStringLiteral("wrong password") : typed);
         return {SignInResult::Invalid, std::nullopt, 0};
     }
     if (secret::needsRehash(stored)) {
@@ -274,6 +296,7 @@ SignIn signIn(const QString& username, const QString& password)
               {QString::fromLatin1(secret::hash(password)), account->id, QString::fromLatin1(stored)});
     }
     if (!account->active) {
+        // The attempt stays counted: a disabled account does not sign in.
         audit::record(audit::Event::DisabledSignIn, account->id, QString());
         return {SignInResult::Disabled, std::nullopt, 0};
     }
@@ -328,6 +351,8 @@ MadeOwner makeOwner(const QString& username)
             return MadeOwner{MakeOwnerResult::NotFound, {}};
         if (account->role == Role::Owner && account->active)
             return MadeOwner{MakeOwnerResult::AlreadyOwner, account->name};
+        if (!readRows(connection, kActiveOwner, {}).isEmpty())
+            return MadeOwner{MakeOwnerResult::OwnerExists, account->name};
         change(connection, kSetRoleAndState, {roleName(Role::Owner), 1, account->id});
         audit::record(connection, audit::Event::OwnerNamed, std::nullopt,
                       QStringLiteral("%1 (%2)").arg(quoted(account->name), audit::commandLine()));

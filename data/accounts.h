@@ -71,7 +71,10 @@ struct SignIn {
 // attempt for a name with more than kFreeSignInFailures failures in a row is
 // only checked once its wait since the last failure is over; the count and the
 // time are kept in the database, so they hold across desks and restarts, and a
-// success clears them. Each attempt goes into the audit trail.
+// success clears them. Each attempt is counted as a failure before its
+// password is checked, in one conditional change, so that many attempts at
+// once are no more than as many one after the other. Each attempt goes into
+// the audit trail.
 SignIn signIn(const QString& username, const QString& password);
 
 // The desk signed out: by itself after being left alone (`idle`), or by hand.
@@ -96,13 +99,19 @@ ChangeResult setActive(qint64 accountId, bool active, std::optional<qint64> by);
 // working. False when there is no such account.
 bool issueRecoveryCodeFor(qint64 accountId, const QString& recoveryCode, std::optional<qint64> by);
 
-enum class MakeOwnerResult { Made, AlreadyOwner, NotFound };
+enum class MakeOwnerResult {
+    Made,
+    AlreadyOwner,
+    NotFound,
+    OwnerExists, // another account is an active owner: nothing changed
+};
 struct MadeOwner {
     MakeOwnerResult result = MakeOwnerResult::NotFound;
     QString name; // the account's stored name
 };
 // `belmarro --make-owner NAME`: makes the account the name names an owner
-// and lets it sign in again if it was disabled.
+// and lets it sign in again if it was disabled, on a database that has no
+// active owner; while it has one, further owners are the owner's to name.
 MadeOwner makeOwner(const QString& username);
 
 // --- the desk left alone ---------------------------------------------------------------

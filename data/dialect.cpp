@@ -42,6 +42,9 @@ const Dialect kSqlite{
                            "FROM \"sqlite_master\" AS \"m\", pragma_table_xinfo(\"m\".\"name\") AS \"c\" "
                            "WHERE \"m\".\"type\" = 'table' AND \"m\".\"name\" NOT LIKE 'sqlite\\_stat%' ESCAPE '\\'"),
         },
+    .tableExists = QStringLiteral("SELECT 1 FROM sqlite_master WHERE \"type\" = 'table' AND \"name\" = ?"),
+    .deskRole = {},
+    .salonRelations = {},
 };
 
 // PostgreSQL: two desks starting at once would race on CREATE TABLE IF NOT
@@ -99,6 +102,16 @@ const Dialect kPostgres{
                            "SELECT 1 FROM pg_depend e WHERE e.classid = 'pg_proc'::regclass AND e.objid = p.oid "
                            "AND e.deptype = 'e')"),
         },
+    .tableExists = QStringLiteral("SELECT 1 WHERE to_regclass(quote_ident(?)) IS NOT NULL"),
+    .deskRole = QStringLiteral("SELECT \"r\".\"rolsuper\", pg_has_role(\"r\".\"oid\", \"c\".\"relowner\", 'MEMBER') "
+                               "FROM pg_roles \"r\", pg_class \"c\" WHERE \"r\".\"rolname\" = ? "
+                               "AND \"c\".\"oid\" = to_regclass('\"schema_version\"')"),
+    .salonRelations = QStringLiteral(
+        "SELECT \"c\".\"relname\", \"c\".\"relkind\", pg_get_userbyid(\"c\".\"relowner\") = current_user, "
+        "pg_get_userbyid(\"c\".\"relowner\"), current_schema() FROM pg_class \"c\" "
+        "WHERE \"c\".\"relnamespace\" = to_regnamespace(quote_ident(current_schema())) AND \"c\".\"relkind\" IN ('r', "
+        "'S') "
+        "ORDER BY \"c\".\"relkind\", \"c\".\"relname\""),
 };
 
 } // namespace

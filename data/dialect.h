@@ -32,6 +32,19 @@ struct Dialect {
     // SchemaObject). The engine's own bookkeeping (SQLite's statistics,
     // PostgreSQL's extensions' members) is left out.
     QStringList schemaObjects;
+    // A query giving a row when the table named by the bound name exists:
+    // checked before CREATE TABLE IF NOT EXISTS, which PostgreSQL refuses to
+    // a role without CREATE on the schema even when the table is there.
+    QString tableExists;
+    // The server's roles, which the role that owns the salon's tables gives
+    // a desk's rights to (desk_role.h). `deskRole` reads, for the role named
+    // by the bound name, whether it is a superuser and whether it owns the
+    // tables or is a member of their owner; `salonRelations` lists the tables
+    // and sequences of the salon's schema with their kind ('r' or 'S'),
+    // whether the signed-in role owns them, their owner and the schema's name. Both empty on
+    // SQLite, which has no roles: whoever can open the file holds everything.
+    QString deskRole;
+    QString salonRelations;
 
     static const Dialect& of(Location::Kind kind);
 };

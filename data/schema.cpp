@@ -1137,7 +1137,10 @@ constexpr int kPrologueWaitMs = 10000;
 
 int recordedVersion(Connection& connection)
 {
-    connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"schema_version\" (\"version\" INTEGER NOT NULL)"));
+    // A desk whose role may not create tables (PostgreSQL) still opens a
+    // database that has its tables.
+    if (!readRow(connection, connection.dialect().tableExists, {QStringLiteral("schema_version")}))
+        connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"schema_version\" (\"version\" INTEGER NOT NULL)"));
     QSqlQuery& query = connection.prepare(QStringLiteral("SELECT MAX(\"version\") FROM \"schema_version\""));
     connection.exec(query);
     const int version = query.next() ? query.value(0).toInt() : 0;

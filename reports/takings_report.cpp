@@ -208,9 +208,15 @@ QString takingsText(const data::Takings& takings, const QString& salonName, cons
 
 QString csvField(const QString& value, bool text)
 {
+    // A NUL ends the cell in many readers; a spreadsheet skips leading spaces
+    // before it reads a formula.
     QString field = value;
-    if (text && !field.isEmpty()) {
-        const QChar first = field.front();
+    field.remove(QChar(u'\0'));
+    if (text) {
+        qsizetype at = 0;
+        while (at < field.size() && field.at(at) == u' ')
+            ++at;
+        const QChar first = at < field.size() ? field.at(at) : QChar();
         if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r')
             field.prepend(u'\'');
     }

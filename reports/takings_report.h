@@ -70,8 +70,8 @@ QString takingsText(const data::Takings& takings, const QString& salonName, cons
 // would run as a formula is written as text.
 QByteArray takingsCsv(const data::Takings& takings);
 
-// One CSV field, quoted when it needs to be; `text` fields that start like a
-// formula get a leading "'".
+// One CSV field, quoted when it needs to be, without NUL characters; `text`
+// fields that start like a formula (after any spaces) get a leading "'".
 QString csvField(const QString& value, bool text = true);
 
 // Writes the day's payments as CSV to `path` (takingsCsv), readable by its

@@ -188,7 +188,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (!postgres())
+        if (!postgres() || m_adminUrl.isEmpty())
             return;
         const RawDb admin(parseLocation(m_adminUrl));
         for (const QString& name : std::as_const(m_databases))
@@ -298,6 +298,9 @@ private slots:
         QVERIFY(hasOwner());
         QCOMPARE(makeOwner(QStringLiteral("anna")).result, MakeOwnerResult::AlreadyOwner);
         QCOMPARE(makeOwner(QStringLiteral("Nobody")).result, MakeOwnerResult::NotFound);
+        // While there is an owner, further owners are the owner's to name.
+        QCOMPARE(makeOwner(QStringLiteral("ben")).result, MakeOwnerResult::OwnerExists);
+        QCOMPARE(accounts().at(1).role, Role::Desk);
         QCOMPARE(whatWasRecorded(), (QStringList{QStringLiteral("sign-in (Anna)"), QStringLiteral("sign-in (Ben)"),
                                                  QStringLiteral("owner named")}));
 
@@ -424,6 +427,65 @@ private slots:
         QCOMPARE(recorded.count(QStringLiteral("failed sign-in (Anna)")), 12);
         QCOMPARE(recorded.count(QStringLiteral("failed sign-in")), 13);
         QCOMPARE(recorded.count(QStringLiteral("sign-in (Anna)")), 2);
+    }
+
+    // Attempts made at the same moment from many desks (each thread its own
+    // connection) are counted as if made one after the other: from no
+    // failures only the free ones are checked, and after the limit, once the
+    // wait is over, one attempt of a burst is checked, whichever it is, so
+    // the right password hidden among wrong ones signs in only if it was
+    // the one.
+    void signInBurst_data()
+    {
+        QTest::addColumn<int>("failedBefore");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<int>("rightAt"); // -1: every password wrong
+        QTest::addColumn<int>("checked");
+        QTest::newRow("thirty wrong from none") << 0 << 30 << -1 << kFreeSignInFailures;
+        QTest::newRow("twenty after the limit, the right one among them") << kFreeSignInFailures << 20 << 13 << 1;
+    }
+    void signInBurst()
+    {
+        QFETCH(int, failedBefore);
+        QFETCH(int, attempts);
+        QFETCH(int, rightAt);
+        QFETCH(int, checked);
+        freshLocation();
+        signUp(QStringLiteral("Anna"), QStringLiteral("right"), QString());
+        TestClock clock;
+        for (int failure = 0; failure < failedBefore; ++failure)
+            QCOMPARE(signIn(QStringLiteral("anna"), QStringLiteral("wrong")).result, SignInResult::Invalid);
+        clock.advanceMs(qint64(waitAfterFailures(failedBefore)) * 1000);
+
+        std::latch start(attempts);
+        std::vector<SignInResult> results(size_t(attempts), SignInResult::Wait);
+        std::vector<std::thread> desks;
+        for (int desk = 0; desk < attempts; ++desk) {
+            desks.emplace_back([&, desk] {
+                start.arrive_and_wait();
+                results[size_t(desk)] =
+                    signIn(QStringLiteral("ANNA"), desk == rightAt ? QStringLiteral("right") : QStringLiteral("wrong"))
+                        .result;
+            });
+        }
+        for (auto& desk : desks)
+            desk.join();
+
+        QStringList seen;
+        for (const SignInResult result : results)
+            if (result != SignInResult::Wait)
+                seen << QString::number(int(result));
+        QVERIFY2(seen.size() == checked, qPrintable(QStringLiteral("checked: %1").arg(seen.join(u' '))));
+        const bool signedIn = rightAt >= 0 && results[size_t(rightAt)] == SignInResult::SignedIn;
+        for (int desk = 0; desk < attempts; ++desk)
+            if (desk != rightAt)
+                QVERIFY(results[size_t(desk)] != SignInResult::SignedIn);
+        // What the next attempt meets: the count the burst left.
+        const SignIn next = signIn(QStringLiteral("anna"), QStringLiteral("wrong"));
+        if (signedIn)
+            QCOMPARE(next.result, SignInResult::Invalid);
+        else
+            QCOMPARE(next.waitSeconds, waitAfterFailures(failedBefore + checked));
     }
 
     // A disabled account keeps its rows and cannot sign in, with the right

@@ -113,7 +113,14 @@ private slots:
         QTest::newRow("two commands")
             << QStringList{QStringLiteral("--accounts"), QStringLiteral("--audit")} << 2
             << "Give only one of --backup, --list-backups, --restore, --issue-recovery-code, "
-               "--takings, --z-report, --day, --import-access, --make-owner, --accounts, --audit and --customers.";
+               "--takings, --z-report, --day, --import-access, --make-owner, --accounts, --audit, --customers "
+               "and --grant-desk-role.";
+        QTest::newRow("desk role on SQLite")
+            << QStringList{QStringLiteral("--grant-desk-role"), QStringLiteral("desk")} << 1
+            << "A SQLite database has no roles: whoever can open its file holds everything in it. Nothing was "
+               "changed.";
+        QTest::newRow("no role") << QStringList{QStringLiteral("--grant-desk-role"), QString()} << 2
+                                 << "--grant-desk-role needs the role's name.";
         QTest::newRow("not a day") << QStringList{QStringLiteral("--audit"), QStringLiteral("2026-02-30")} << 2
                                    << "Not a day: \"2026-02-30\". Give it as YYYY-MM-DD, e.g. " +
                                           QDate::currentDate().toString(Qt::ISODate) + u'.';
@@ -137,6 +144,21 @@ private slots:
         QCOMPARE(run.out, QString());
         QVERIFY(!data::hasOwner());
         QCOMPARE(data::audit::ofDay(QDate::currentDate()).size(), 1); // the account made, nothing since
+    }
+
+    // While the salon has an active owner, --make-owner names nobody: the
+    // owner names further owners on the accounts screen.
+    void refusesASecondOwner()
+    {
+        data::signUp(QStringLiteral("Olga"), QStringLiteral("pw"), QString());
+        data::signUp(QStringLiteral("Ben"), QStringLiteral("pw"), QString());
+        const Run run = runApp(withDatabase({QStringLiteral("--make-owner"), QStringLiteral("ben")}), m_dir.path());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QStringLiteral("The salon has an owner already, who names further owners on the accounts "
+                                         "screen; --make-owner is for a database without one. Nothing was changed.\n"));
+        QCOMPARE(run.out, QString());
+        QCOMPARE(data::accounts().at(1).role, data::Role::Desk);
+        QCOMPARE(data::audit::ofDay(QDate::currentDate()).size(), 2); // the accounts made, nothing since
     }
 
     // A database that is not there, or cannot be reached: exit 1, one line

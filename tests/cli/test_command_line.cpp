@@ -119,7 +119,7 @@ private slots:
             << QStringList{QStringLiteral("--backup"), QStringLiteral("--takings")}
             << "Give only one of --backup, --list-backups, --restore, "
                "--issue-recovery-code, --takings, --z-report, --day, --import-access, --make-owner, "
-               "--accounts, --audit and --customers.";
+               "--accounts, --audit, --customers and --grant-desk-role.";
         QTest::newRow("an argument without a command")
             << QStringList{QStringLiteral("extra")} << "Unexpected argument: extra";
         QTest::newRow("an argument the command does not take")
