@@ -523,13 +523,7 @@ void Form19::Command1_Click()
         request.countedMinor = total.value;
     }
     std::optional<data::Checked<data::DayClose>> stored;
-    if (!withDatabase([&] {
-            stored = data::closeDay(request);
-            if (stored->ok())
-                data::audit::record(
-                    data::audit::Event::DayClosed, desk::accountId(),
-                    QStringLiteral("%1: Z %2").arg(request.day.toString(Qt::ISODate)).arg(stored->value->zNumber));
-        }))
+    if (!withDatabase([&] { stored = data::closeDay(request); }))
         return;
     if (!stored->ok())
         return refuse(stored->refusal);
@@ -654,15 +648,7 @@ void Form19::Command5_Click()
         return;
     }
     std::optional<data::Checked<data::DayReopening>> reopened;
-    if (!withDatabase([&] {
-            reopened = data::reopenDay(close->day, reason, desk::accountId());
-            if (reopened->ok())
-                data::audit::record(data::audit::Event::DayReopened, desk::accountId(),
-                                    QStringLiteral("%1: Z %2: %3")
-                                        .arg(close->day.toString(Qt::ISODate))
-                                        .arg(close->zNumber)
-                                        .arg(reason));
-        }))
+    if (!withDatabase([&] { reopened = data::reopenDay(close->day, reason, desk::accountId()); }))
         return;
     if (!reopened->ok()) {
         msgBox(reopened->refusal, MsgWarning, QStringLiteral("Reopen"));
