@@ -85,6 +85,22 @@ QString name(Event event)
         return QStringLiteral("customer forgotten");
     case Event::GuardsRemade:
         return QStringLiteral("guards made again");
+    case Event::CustomerArrived:
+        return QStringLiteral("customer arrived");
+    case Event::BookingDone:
+        return QStringLiteral("booking done");
+    case Event::NoShow:
+        return QStringLiteral("no-show");
+    case Event::BookingCancelled:
+        return QStringLiteral("booking cancelled");
+    case Event::BookedAgain:
+        return QStringLiteral("booked again");
+    case Event::BookingMoved:
+        return QStringLiteral("booking moved");
+    case Event::PaymentTaken:
+        return QStringLiteral("payment");
+    case Event::PaymentRefunded:
+        return QStringLiteral("refund");
     }
     return QStringLiteral("unknown");
 }

@@ -8,8 +8,12 @@
 #include <optional>
 
 // The audit trail: one row for each thing worth knowing later (who signed in
-// and out, what the owner changed, bookings cancelled, backups, restores and
-// imports), with its time, the desk computer and the account. Rows are only
+// and out, what the owner changed, every change of a booking's status or
+// place, every payment and refund, every day close and reopening, backups,
+// restores and imports), with its time, the desk computer and the account.
+// The data layer writes the rows of bookings, payments and closes itself, in
+// the transaction of the change, so that no screen can leave one out. A row
+// names a customer by his id ("customer 12"), never by his name. Rows are only
 // ever added: nothing here changes or deletes one, and the database itself
 // refuses UPDATE and DELETE on the table (a trigger on both engines).
 namespace salon::data {
@@ -45,6 +49,15 @@ enum class Event {
     ZReportSaved,
     CustomerForgotten, // customers.h: his name, contact, age and notes erased
     GuardsRemade,      // schema.h: a guard found missing or changed on opening, made again
+    // A booking's status changed (book.h: setStatus(), cancelBookings()).
+    CustomerArrived,
+    BookingDone,
+    NoShow,
+    BookingCancelled,
+    BookedAgain,  // a no-show booked again
+    BookingMoved, // another day, time or barber
+    PaymentTaken,
+    PaymentRefunded,
 };
 
 // The event as stored and shown: "sign-in", "failed sign-in", ...

@@ -382,10 +382,70 @@ QVariant recordChange(Connection& connection, const BookingDetails& after, const
     return recorded->at(0);
 }
 
-// Changes a stored booking to `after` (its status, time, barber and the
-// override) with its change record, unless another desk changed it since it
-// was read as `lastChange`.
-void storeChange(Connection& connection, const BookingDetails& after, qint64 lastChange, const DeskUser& deskUser)
+// The booking's customer, by id, and the name of the barber it goes to, for
+// the audit trail.
+const QString kTrailOf =
+    QStringLiteral("SELECT \"b\".\"customer_id\", (SELECT \"r\".\"name\" FROM \"barbers\" AS \"r\" "
+                   "WHERE \"r\".\"id\" = ?) FROM \"Booking\" AS \"b\" WHERE \"b\".\"id\" = ?");
+
+// "Sat 12 Dec 2026 10:00–10:30 with Ali"; "no time" for a booking stored
+// before the book kept times.
+QString placeText(const BookingDetails& booking, const QString& barber)
+{
+    QString text =
+        booking.hasTime() ? shortDayText(booking.day) + u' ' + rangeText(booking.time) : QStringLiteral("no time");
+    if (!barber.isEmpty())
+        text += QStringLiteral(" with ") + barber;
+    return text;
+}
+
+std::optional<audit::Event> statusEvent(Status status)
+{
+    switch (status) {
+    case Status::Booked:
+        return audit::Event::BookedAgain;
+    case Status::Arrived:
+        return audit::Event::CustomerArrived;
+    case Status::Done:
+        return audit::Event::BookingDone;
+    case Status::NoShow:
+        return audit::Event::NoShow;
+    case Status::Cancelled:
+        return audit::Event::BookingCancelled;
+    }
+    return std::nullopt;
+}
+
+// The change from `before` to `after` in the audit trail: a row for its new
+// status, a row for its new place. The customer is named by his id only.
+void recordInTrail(Connection& connection, const BookingDetails& before, const BookingDetails& after,
+                   const DeskUser& deskUser)
+{
+    const auto row = readRow(connection, kTrailOf, {idOrNull(after.barberId), after.id});
+    const QVariant customer = row ? row->at(0) : QVariant();
+    QString booking = QStringLiteral("booking %1").arg(after.id);
+    if (!customer.isNull() && customer.isValid())
+        booking += QStringLiteral(" of customer %1").arg(customer.toLongLong());
+    if (after.status != before.status) {
+        if (const auto event = statusEvent(after.status))
+            audit::record(connection, *event, deskUser,
+                          QStringLiteral("%1, %2: %3 → %4")
+                              .arg(booking, placeText(before, before.barber), statusText(before.status),
+                                   statusText(after.status)));
+    }
+    if (after.day != before.day || after.time != before.time || after.barberId != before.barberId) {
+        const QString barber = after.barberId && row && !row->at(1).isNull() ? row->at(1).toString() : QString();
+        audit::record(
+            connection, audit::Event::BookingMoved, deskUser,
+            QStringLiteral("%1: %2 → %3").arg(booking, placeText(before, before.barber), placeText(after, barber)));
+    }
+}
+
+// Changes a stored booking from `before` to `after` (its status, time, barber
+// and the override) with its change record and its row in the audit trail,
+// unless another desk changed it since it was read as `lastChange`.
+void storeChange(Connection& connection, const BookingDetails& before, const BookingDetails& after, qint64 lastChange,
+                 const DeskUser& deskUser)
 {
     const QVariant recorded = recordChange(connection, after, deskUser);
     const bool timed = after.hasTime();
@@ -397,6 +457,7 @@ void storeChange(Connection& connection, const BookingDetails& after, qint64 las
                 flag(after.overbooked), recorded, after.id, lastChange});
     if (changed == 0)
         throw ChangedMeanwhile{};
+    recordInTrail(connection, before, after, deskUser);
 }
 
 std::optional<ReadBooking> bookingById(Connection& connection, qint64 id)
@@ -811,7 +872,7 @@ BookOutcome setStatus(qint64 id, Status status, const DeskUser& deskUser, bool o
         BookingDetails after = booking;
         after.status = status;
         after.overbooked = overbooked;
-        storeChange(connection, after, read->lastChange, deskUser);
+        storeChange(connection, booking, after, read->lastChange, deskUser);
         return done(id, overbooked);
     });
 }
@@ -850,7 +911,7 @@ BookOutcome moveBooking(qint64 id, const Move& move, const DeskUser& deskUser)
         after.time = slot.time;
         after.barberId = slot.barberId;
         after.overbooked = overbooked;
-        storeChange(connection, after, read->lastChange, deskUser);
+        storeChange(connection, booking, after, read->lastChange, deskUser);
         return done(id, overbooked);
     });
 }
@@ -1013,7 +1074,7 @@ int cancelBookings(const QString& name, const QList<qint64>& ids, const DeskUser
             const ReadBooking read = readDetails(*row);
             BookingDetails after = read.details;
             after.status = Status::Cancelled;
-            storeChange(connection, after, read.lastChange, deskUser);
+            storeChange(connection, read.details, after, read.lastChange, deskUser);
             ++cancelled;
         }
         if (cancelled > 0)

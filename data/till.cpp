@@ -1,5 +1,6 @@
 #include "data/till.h"
 
+#include "data/audit.h"
 #include "data/clock.h"
 #include "data/connection.h"
 #include "data/takings.h"
@@ -179,6 +180,43 @@ struct PaymentRow {
     PaymentFor paymentFor;
 };
 
+// "12 December 2026"
+QString dayText(const QDate& day)
+{
+    return QLocale::c().toString(day, QStringLiteral("d MMMM yyyy"));
+}
+
+// " (counts on 13 December 2026: 12 December 2026 was closed)" for a row
+// that counts on a later day than it was made on; nothing otherwise.
+QString placementText(const Placement& placement)
+{
+    if (!placement.closedDay)
+        return {};
+    return QStringLiteral(" (counts on %1: %2 was closed)").arg(dayText(placement.day), dayText(*placement.closedDay));
+}
+
+const QString kCustomerOfBooking = QStringLiteral("SELECT \"customer_id\" FROM \"Booking\" WHERE \"id\" = ?");
+
+// "payment 31 for booking 42 of customer 12: card, 380.00, tip 20.00", in
+// the audit trail; the customer by his id, never a name.
+void recordPayment(Connection& connection, const PaymentRow& row, const StoredPayment& stored)
+{
+    QString what = QStringLiteral("payment %1").arg(stored.id);
+    if (const std::optional<qint64> booking = row.paymentFor.bookingId) {
+        what += QStringLiteral(" for booking %1").arg(*booking);
+        const QVariant customer = readRows(connection, kCustomerOfBooking, {*booking}).value(0).value(0);
+        if (customer.isValid() && !customer.isNull())
+            what += QStringLiteral(" of customer %1").arg(customer.toLongLong());
+    }
+    what +=
+        QStringLiteral(": %1, %2")
+            .arg(methodName(row.method).toLower(), row.amountMinor ? formatMoney(*row.amountMinor) : row.amountText);
+    if (row.tipMinor > 0)
+        what += QStringLiteral(", tip %1").arg(formatMoney(row.tipMinor));
+    audit::record(connection, audit::Event::PaymentTaken, row.paymentFor.deskAccount,
+                  what + placementText(stored.placement));
+}
+
 // Stores the row in a write transaction that decides its day first.
 StoredPayment storePayment(const PaymentRow& row)
 {
@@ -195,6 +233,7 @@ StoredPayment storePayment(const PaymentRow& row)
                     textOrNull(row.paymentFor.service), idOrNull(row.paymentFor.deskAccount), methodKey(row.method),
                     idOrNull(row.amountMinor), row.tipMinor, idOrNull(row.receivedMinor), idOrNull(row.changeMinor),
                     connection.dialect().timestamp(utc), afterClose(stored.placement)});
+        recordPayment(connection, row, stored);
         transaction.commit();
         return stored;
     });
@@ -283,11 +322,6 @@ const QString kInsertClose = QStringLiteral(
     "RETURNING \"id\"");
 const QString kInsertReopen = QStringLiteral("INSERT INTO \"DayReopen\" (\"close_id\", \"reason\", \"reopened_by\", "
                                              "\"reopened_at\") VALUES (?, ?, ?, ?) RETURNING \"id\"");
-
-QString dayText(const QDate& day)
-{
-    return QLocale::c().toString(day, QStringLiteral("d MMMM yyyy"));
-}
 
 QDateTime localFromMsecs(const QVariant& value)
 {
@@ -662,6 +696,13 @@ Checked<StoredRefund> refundPayment(const NewRefund& refund)
         stored.id = insert(connection, kInsertRefund,
                            {refund.paymentId, stored.amountMinor, methodKey(stored.method), refund.reason,
                             *refund.deskAccount, connection.dialect().timestamp(utc), afterClose(stored.placement)});
+        // The reason stays with the refund: a free text may name the customer.
+        audit::record(connection, audit::Event::PaymentRefunded, refund.deskAccount,
+                      QStringLiteral("refund %1 of payment %2: %3 by %4, %5 left of it%6")
+                          .arg(stored.id)
+                          .arg(refund.paymentId)
+                          .arg(formatMoney(-stored.amountMinor), methodName(stored.method).toLower(),
+                               formatMoney(stored.leftMinor), placementText(stored.placement)));
         transaction.commit();
         return {stored, {}};
     });
@@ -822,6 +863,13 @@ Checked<DayClose> closeDay(const CloseRequest& request)
                                  .value(0)
                                  .value(0)
                                  .toString();
+        // The note stays with the close: a free text may name a customer.
+        audit::record(connection, audit::Event::DayClosed, close.closedBy,
+                      QStringLiteral("%1: Z %2, counted %3, expected %4, difference %5")
+                          .arg(dayText(close.day))
+                          .arg(close.zNumber)
+                          .arg(formatMoney(close.countedMinor), formatMoney(close.expectedCashMinor),
+                               formatMoney(close.differenceMinor)));
         transaction.commit();
         return {close, {}};
     });
@@ -844,6 +892,14 @@ Checked<DayReopening> reopenDay(const QDate& day, const QString& reason, std::op
         }
         const QDateTime utc = now(connection);
         insert(connection, kInsertReopen, {*close, reason, *deskAccount, connection.dialect().timestamp(utc)});
+        // The reason stays with the reopening: a free text may name a customer.
+        const int zNumber =
+            readRows(connection, QStringLiteral("SELECT \"z_number\" FROM \"DayClose\" WHERE \"id\" = ?"), {*close})
+                .value(0)
+                .value(0)
+                .toInt();
+        audit::record(connection, audit::Event::DayReopened, deskAccount,
+                      QStringLiteral("%1: the report of Z %2 is void").arg(dayText(day)).arg(zNumber));
         transaction.commit();
         return {DayReopening{utc.toLocalTime(), *deskAccount, reason}, {}};
     });

@@ -18,6 +18,7 @@
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <list>
 
@@ -859,7 +860,17 @@ void Table::setLayoutScale(qreal factor)
     QFont font = m_headerFont;
     font.setPixelSize(scaledLength(m_headerPixels, factor));
     header.setFont(font);
-    verticalHeader()->setDefaultSectionSize(scaledLength(m_rowHeight, factor));
+    qreal rowFactor = factor;
+    if (m_rowsGrowNoLarger && factor > 1.0) {
+        // The screen has just given the cells their font at this scale.
+        rowFactor = 1.0;
+        QFont cells = this->font();
+        if (cells.pixelSize() > 0) {
+            cells.setPixelSize(std::max(1, static_cast<int>(std::lround(cells.pixelSize() / factor))));
+            setFont(cells);
+        }
+    }
+    verticalHeader()->setDefaultSectionSize(scaledLength(m_rowHeight, rowFactor));
 }
 
 QString Table::text(int row, int column) const

@@ -242,6 +242,9 @@ public:
     void setColumns(const QList<TableColumn>& columns);
     // The text of a cell, empty when there is none.
     QString text(int row, int column) const;
+    // Rows and their text that grow no larger than designed: a larger window
+    // shows more rows, not bigger ones (they shrink with a smaller window).
+    void setRowsGrowNoLarger(bool noLarger) { m_rowsGrowNoLarger = noLarger; }
     void setLayoutScale(qreal factor) override;
 
 protected:
@@ -261,6 +264,7 @@ private:
     QFont m_headerFont;
     qreal m_headerPixels = 0;
     int m_rowHeight = 0;
+    bool m_rowsGrowNoLarger = false;
 };
 
 // A list of suggestions under a text box, such as the customers whose name

@@ -223,7 +223,7 @@ void Form17::build(Form& f)
                     followWorking(day);
             });
     }
-    onClick(home, [this] { switchTo<Form2>(*this); });
+    onClick(home, [this] { Label17_Click(); });
 }
 
 // Opens on every barber, none chosen.
@@ -421,6 +421,27 @@ void Form17::Table1_Change()
         m_hoursChanged = false;
     }
     showChosen();
+}
+
+// Back To Home: hours chosen and not saved are offered to be saved first, as
+// before another barber is shown; when they cannot be, the screen stays.
+void Form17::Label17_Click()
+{
+    if (m_hoursChanged && m_shownId) {
+        const qint64 shownId = *m_shownId;
+        QString shownName;
+        for (const data::Barber& barber : std::as_const(m_barbers)) {
+            if (barber.id == shownId)
+                shownName = barber.name;
+        }
+        if (askYesNo(QStringLiteral("Save the hours chosen for %1 before going back to the home screen?")
+                         .arg(quoted(shownName)),
+                     kTitle) &&
+            (!requireOwner(data::Action::ManageBarbers) || !saveHours(shownId, shownName)))
+            return;
+        m_hoursChanged = false;
+    }
+    switchTo<Form2>(*this);
 }
 
 // Add: a barber of the typed name, active, with the salon's hours.

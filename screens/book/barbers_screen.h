@@ -29,6 +29,7 @@ private:
     void Command3_Click(); // Make inactive / Make active
     void Command4_Click(); // Save hours
     void Table1_Change();  // another barber chosen
+    void Label17_Click();  // Back To Home
 
     // Reads the barbers again and shows them, choosing the barber `choose`
     // (none: no barber is chosen).

@@ -16,12 +16,13 @@
 #include "screens/shell/home_screen.h"
 
 #include <QAction>
-#include <QFrame>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QScrollBar>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTableWidgetItem>
 
 #include <algorithm>
@@ -43,7 +44,12 @@ enum CellRole : int {
     StartRole = Qt::UserRole, // the quarter hour of its first row
     BarberRole,               // the column's barber id, or none
     BookingsRole,             // the ids of the bookings drawn in it, the chosen one first
+    RowsStartRole,            // the minutes its rows cover, from the first row's start...
+    RowsEndRole,              // ...to the last row's end
 };
+
+// The line at the current time.
+const QColor kNowLine(0xE0, 0x10, 0x10);
 
 // A status in colour; the block says it in words too.
 QColor statusColour(data::Status status)
@@ -87,6 +93,55 @@ QString describe(const data::BookingDetails& booking)
     return text;
 }
 
+// Paints a cell as the table does, with the line at the current time drawn
+// over its background and under its text, so that the line never strikes a
+// booking's words through (a paid booking must not look cancelled). The line
+// is painted with the cell, where the cell is now: it is in its place from
+// the first frame, whatever height the rows were given.
+class NowLineDelegate : public QStyledItemDelegate {
+public:
+    // `nowMinute` gives the current minute of the day the sheet shows, or
+    // nothing when that day is not today.
+    NowLineDelegate(QObject* parent, std::function<std::optional<int>()> nowMinute)
+        : QStyledItemDelegate(parent)
+        , m_nowMinute(std::move(nowMinute))
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const std::optional<int> now = m_nowMinute();
+        const QVariant start = index.data(RowsStartRole);
+        const QVariant end = index.data(RowsEndRole);
+        if (!now || !start.isValid() || !end.isValid() || *now < start.toInt() || *now >= end.toInt() ||
+            end.toInt() <= start.toInt()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget* view = option.widget;
+        QStyle* style = view ? view->style() : QApplication::style();
+
+        QStyleOptionViewItem background = cell;
+        background.text.clear();
+        background.state &= ~QStyle::State_HasFocus;
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
+
+        const QRect& r = cell.rect;
+        const int thickness = std::max(3, cell.fontMetrics.height() / 6);
+        const int y = r.top() + r.height() * (*now - start.toInt()) / (end.toInt() - start.toInt());
+        painter->fillRect(QRect(r.left(), y - (thickness - 1) / 2, r.width(), thickness), kNowLine);
+
+        cell.backgroundBrush = Qt::NoBrush;
+        cell.state &= ~QStyle::State_Selected;
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+    }
+
+private:
+    std::function<std::optional<int>()> m_nowMinute;
+};
+
 // Calls a function for a key pressed in the grid before the grid sees it;
 // the function says whether it took the key.
 class KeyFilter : public QObject {
@@ -105,13 +160,8 @@ protected:
             runtime::runHandler([&] { taken = m_onKey(static_cast<QKeyEvent*>(event)); });
             return taken;
         }
-        if (event->type() == QEvent::Resize && m_onResize)
-            m_onResize();
         return QObject::eventFilter(watched, event);
     }
-
-public:
-    std::function<void()> m_onResize;
 
 private:
     std::function<bool(QKeyEvent*)> m_onKey;
@@ -213,21 +263,12 @@ void Form16::build(Form& f)
     tint.setColor(QPalette::Highlight, QColor(0x10, 0x60, 0xC0, 0x55));
     tint.setColor(QPalette::HighlightedText, Qt::black);
     grid->setPalette(tint);
-    m_nowLine = new QFrame(grid->viewport());
-    m_nowLine->setObjectName(QStringLiteral("NowLine"));
-    m_nowLine->setFrameShape(QFrame::NoFrame);
-    m_nowLine->setAutoFillBackground(true);
-    QPalette red = m_nowLine->palette();
-    red.setColor(QPalette::Window, QColor(0xD0, 0x10, 0x10));
-    m_nowLine->setPalette(red);
-    m_nowLine->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_nowLine->hide();
+    // A large display shows more of the day, in quarter hours as tall as
+    // designed.
+    grid->setRowsGrowNoLarger(true);
+    grid->setItemDelegate(new NowLineDelegate(grid, [this] { return nowMinute(); }));
     auto* keys = new KeyFilter(grid, [this](QKeyEvent* event) { return key(event); });
     grid->installEventFilter(keys);
-    auto* resizes = new KeyFilter(grid->viewport(), [](QKeyEvent*) { return false; });
-    resizes->m_onResize = [this] { positionNowLine(); };
-    grid->viewport()->installEventFilter(resizes);
-    QObject::connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, grid, [this] { positionNowLine(); });
     QObject::connect(grid, &QTableWidget::currentCellChanged, grid,
                      [this] { runtime::runHandler([this] { updateButtons(); }); });
     QObject::connect(grid, &QTableWidget::cellDoubleClicked, grid, [this] { runtime::runHandler([this] { act(); }); });
@@ -288,7 +329,7 @@ void Form16::Timer1_Timer()
 {
     if (!isLoaded())
         return;
-    positionNowLine();
+    table("Table1").viewport()->update(); // the line follows the clock
     data::DayStamp stamp;
     try {
         stamp = data::dayStamp(m_day);
@@ -371,7 +412,6 @@ void Form16::fill()
     }
 
     const data::TimeRange span = data::sheetSpan(m_sheet);
-    m_firstRowStart = span.start;
     const int rows = std::max(0, (span.end - span.start) / kQuarter);
 
     grid.setUpdatesEnabled(false);
@@ -383,6 +423,8 @@ void Form16::fill()
         const int start = span.start + r * kQuarter;
         auto* time = new QTableWidgetItem(data::clockText(start));
         time->setFlags(Qt::ItemIsEnabled);
+        time->setData(RowsStartRole, start);
+        time->setData(RowsEndRole, start + kQuarter);
         time->setTextAlignment(Qt::AlignRight | Qt::AlignTop);
         if (start % 60 != 0)
             time->setForeground(QColor(0x70, 0x70, 0x70));
@@ -390,6 +432,8 @@ void Form16::fill()
         for (int c = 0; c < m_columns.size(); ++c) {
             auto* slot = new QTableWidgetItem;
             slot->setData(StartRole, start);
+            slot->setData(RowsStartRole, start);
+            slot->setData(RowsEndRole, start + kQuarter);
             slot->setData(BarberRole, m_columns.at(c) ? QVariant(*m_columns.at(c)) : QVariant());
             const QString who = grid.horizontalHeaderItem(c + 1)->text();
             QString state = QStringLiteral("free");
@@ -448,6 +492,8 @@ void Form16::fill()
             cell->setText(lines.join(u'\n'));
             cell->setToolTip(spoken.join(u'\n'));
             cell->setData(StartRole, block.start);
+            cell->setData(RowsStartRole, span.start + firstRow * kQuarter);
+            cell->setData(RowsEndRole, span.start + lastRow * kQuarter);
             cell->setData(BookingsRole, ids);
             cell->setBackground(statusColour(group.front()->status));
             cell->setForeground(group.front()->status == data::Status::Cancelled ? QColor(0x60, 0x60, 0x60)
@@ -494,30 +540,15 @@ void Form16::fill()
         grid.setCurrentCell(row, column);
         grid.scrollToItem(grid.item(row, column), QAbstractItemView::EnsureVisible);
     }
-    positionNowLine();
     updateButtons();
 }
 
-// The red line across the barbers' columns at the current time, on today's
-// sheet only.
-void Form16::positionNowLine()
+std::optional<int> Form16::nowMinute() const
 {
-    if (!isLoaded() || !m_nowLine)
-        return;
-    Table& grid = table("Table1");
     const QDateTime now = data::bookNow();
-    const int minute = now.time().hour() * 60 + now.time().minute();
-    const int row = (minute - m_firstRowStart) / kQuarter;
-    if (m_day != now.date() || row < 0 || row >= grid.rowCount()) {
-        m_nowLine->hide();
-        return;
-    }
-    const int height = grid.rowHeight(row);
-    const int y = grid.rowViewportPosition(row) + height * ((minute - m_firstRowStart) % kQuarter) / kQuarter;
-    const int x = grid.columnViewportPosition(1);
-    m_nowLine->setGeometry(x, y - 1, grid.viewport()->width() - x, std::max(2, height / 12));
-    m_nowLine->show();
-    m_nowLine->raise();
+    if (m_day != now.date())
+        return std::nullopt;
+    return now.time().hour() * 60 + now.time().minute();
 }
 
 std::optional<Form16::Cell> Form16::chosenCell() const
@@ -564,6 +595,8 @@ void Form16::updateButtons()
     button("Command8").setEnabled(m_moving || open);
     button("Command9").setEnabled(!m_moving && open);
     button("Command4").setText(m_moving ? QStringLiteral("Move here") : QStringLiteral("Book"));
+    // Elsewhere Cancel cancels the booking; while moving, it stops the move.
+    button("Command8").setText(m_moving ? QStringLiteral("Stop moving") : QStringLiteral("Cancel"));
     showHint();
 }
 
@@ -738,6 +771,14 @@ void Form16::markStatus(data::Status status)
         return;
     const std::optional<data::BookingDetails> chosen = chosenBooking();
     if (!chosen)
+        return;
+    // A no-show before the start is a slip of the key more often than not.
+    if (status == data::Status::NoShow && chosen->hasTime() &&
+        data::bookNow() < QDateTime(chosen->day, QTime(0, 0)).addSecs(static_cast<qint64>(chosen->time.start) * 60) &&
+        !askYesNo(describe(*chosen) + QStringLiteral(" has not started yet: it starts at ") +
+                      data::clockText(chosen->time.start) +
+                      QStringLiteral(".\nMark it a no-show now? Its slot is free again."),
+                  QStringLiteral("No-show")))
         return;
     const qint64 id = chosen->id;
     if (!change([&](bool overbook) { return data::setStatus(id, status, desk::accountId(), overbook); }))

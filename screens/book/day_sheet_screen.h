@@ -4,11 +4,9 @@
 #include "runtime/screen.h"
 
 #include <QDate>
-#include <QPointer>
 
 #include <optional>
 
-class QFrame;
 class QKeyEvent;
 
 namespace salon {
@@ -64,7 +62,8 @@ private:
     // Reads the day and fills the grid, keeping the chosen cell.
     void reload();
     void fill();
-    void positionNowLine();
+    // The current minute while the sheet shows today, where the line is.
+    std::optional<int> nowMinute() const;
     void updateButtons();
     void showHint();
     std::optional<Cell> chosenCell() const;
@@ -78,8 +77,6 @@ private:
     bool m_readFailed = false;
     std::optional<qint64> m_moving;         // the booking being moved
     QList<std::optional<qint64>> m_columns; // the barber of each column after the time
-    int m_firstRowStart = 0;
-    QPointer<QFrame> m_nowLine;
 };
 
 } // namespace salon

@@ -1,6 +1,7 @@
 #include "screens/takings/day_close_screen.h"
 
 #include "data/audit.h"
+#include "data/book.h"
 #include "reports/z_report.h"
 #include "runtime/dialogs.h"
 #include "runtime/message_box.h"
@@ -45,6 +46,42 @@ QString differenceText(qint64 minor)
                         : minor > 0 ? QStringLiteral("over")
                                     : QStringLiteral("exact");
     return QStringLiteral("%1 (%2)").arg(data::formatMoney(minor), how);
+}
+
+// A booking the day still owes an end to: neither paid, nor cancelled, nor
+// a no-show.
+bool stillOpen(const data::BookingDetails& booking)
+{
+    return !booking.paid && booking.status != data::Status::Cancelled && booking.status != data::Status::NoShow;
+}
+
+// "10:00 Sam, Haircut with Ali (booked)"
+QString openLine(const data::BookingDetails& booking)
+{
+    QString line = (booking.hasTime() ? data::clockText(booking.time.start) + u' ' : QString()) + booking.name +
+                   QStringLiteral(", ") + booking.service;
+    if (!booking.barber.isEmpty())
+        line += QStringLiteral(" with ") + booking.barber;
+    return line + QStringLiteral(" (") + data::statusText(booking.status) + u')';
+}
+
+// The question before a close: the day, and what of it is still open.
+QString closeQuestion(const QDate& day, const QList<data::BookingDetails>& open)
+{
+    constexpr int kNamed = 6;
+    QString text = QStringLiteral("Close %1?\n\n").arg(data::shortDayText(day));
+    if (open.isEmpty()) {
+        text += QStringLiteral("Every booking of the day is paid, cancelled or marked no-show.");
+    } else {
+        text += open.size() == 1 ? QStringLiteral("1 booking of the day is still open")
+                                 : QStringLiteral("%1 bookings of the day are still open").arg(open.size());
+        text += QStringLiteral(" (neither paid, nor cancelled, nor no-show):");
+        for (qsizetype i = 0; i < open.size() && i < kNamed; ++i)
+            text += QStringLiteral("\n  ") + openLine(open.at(i));
+        if (open.size() > kNamed)
+            text += QStringLiteral("\n  and %1 more").arg(open.size() - kNamed);
+    }
+    return text + QStringLiteral("\n\nA payment taken after the close counts on the next day.");
 }
 
 } // namespace
@@ -410,11 +447,16 @@ void Form19::show(const std::optional<data::CloseFigures>& figures)
         withDatabase([&] { accounts = reports::accountRows(figures->figures); });
     table("Table2").setRows(accounts);
 
-    // An open day is counted; a closed one is reported or reopened.
+    // An open day is counted; a closed one is reported or reopened. A
+    // closed day's count stays readable (read-only, not greyed out).
+    const auto countable = [&](TextBox& box) {
+        box.setEnabled(figures.has_value());
+        box.setReadOnly(closed);
+    };
     for (const char* name : {"Text1", "Text2", "Text15"})
-        textBox(name).setEnabled(figures && !closed);
+        countable(textBox(name));
     for (int i = 0; i < values.size(); ++i)
-        textBox(countBox(i).toLatin1().constData()).setEnabled(figures && !closed);
+        countable(textBox(countBox(i).toLatin1().constData()));
     button("Command1").setEnabled(figures && !closed);
     for (const char* name : {"Command2", "Command3", "Command4", "Command5"})
         button(name).setEnabled(closed);
@@ -522,14 +564,21 @@ void Form19::Command1_Click()
             return refuse(total.refusal);
         request.countedMinor = total.value;
     }
-    std::optional<data::Checked<data::DayClose>> stored;
+    // Asked first, with what the day still has open: Enter in any box of
+    // the count comes here too.
+    QList<data::BookingDetails> open;
     if (!withDatabase([&] {
-            stored = data::closeDay(request);
-            if (stored->ok())
-                data::audit::record(
-                    data::audit::Event::DayClosed, desk::accountId(),
-                    QStringLiteral("%1: Z %2").arg(request.day.toString(Qt::ISODate)).arg(stored->value->zNumber));
+            for (const data::BookingDetails& booking : data::daySheet(request.day).bookings) {
+                if (stillOpen(booking))
+                    open.append(booking);
+            }
         }))
+        return;
+    if (!askYesNo(closeQuestion(request.day, open), kTitle))
+        return;
+
+    std::optional<data::Checked<data::DayClose>> stored;
+    if (!withDatabase([&] { stored = data::closeDay(request); }))
         return;
     if (!stored->ok())
         return refuse(stored->refusal);
@@ -654,15 +703,7 @@ void Form19::Command5_Click()
         return;
     }
     std::optional<data::Checked<data::DayReopening>> reopened;
-    if (!withDatabase([&] {
-            reopened = data::reopenDay(close->day, reason, desk::accountId());
-            if (reopened->ok())
-                data::audit::record(data::audit::Event::DayReopened, desk::accountId(),
-                                    QStringLiteral("%1: Z %2: %3")
-                                        .arg(close->day.toString(Qt::ISODate))
-                                        .arg(close->zNumber)
-                                        .arg(reason));
-        }))
+    if (!withDatabase([&] { reopened = data::reopenDay(close->day, reason, desk::accountId()); }))
         return;
     if (!reopened->ok()) {
         msgBox(reopened->refusal, MsgWarning, QStringLiteral("Reopen"));

@@ -102,6 +102,8 @@ private slots:
     void hoursStoredAndShownAgain();
     void timeOffTheQuarterHourStaysInItsBox();
     void hoursChosenAreOfferedBeforeAnotherBarber();
+    void hoursChosenAreOfferedBeforeGoingHome_data();
+    void hoursChosenAreOfferedBeforeGoingHome();
     void keyboardAlone();
     void databaseFailureKeepsWhatWasChosen();
 };
@@ -400,6 +402,55 @@ void BarbersScreenTest::hoursChosenAreOfferedBeforeAnotherBarber()
     QCOMPARE(find<Table>(barbers, "Table1").currentRow(), 1);
     QCOMPARE(gridOf(barbers), QStringList(7, kSalonDay));
     QVERIFY(!barbers.holdsUnsavedTyping());
+}
+
+void BarbersScreenTest::hoursChosenAreOfferedBeforeGoingHome_data()
+{
+    QTest::addColumn<QString>("tuesday"); // Tuesday's "from" chosen; empty: nothing chosen
+    QTest::addColumn<int>("answer");      // -1: no question; 0 No, 1 Yes
+    QTest::addColumn<QString>("refusal"); // the box after Yes, when the hours cannot be saved
+    QTest::addColumn<bool>("home");       // the home screen shows after it
+    QTest::addColumn<bool>("works");      // Ali works on Tuesdays as stored after it
+
+    QTest::newRow("nothing chosen: home at once") << QString() << -1 << QString() << true << true;
+    QTest::newRow("No: the hours are dropped") << "Off" << 0 << QString() << true << true;
+    QTest::newRow("Yes: saved, then home") << "Off" << 1 << QString() << true << false;
+    QTest::newRow("Yes, but a break of one end: stays")
+        << "13:00" << 1 << "On Tuesday choose both ends of the break, or None for both." << false << true;
+}
+
+// Back To Home does not drop hours chosen and not saved without a word.
+void BarbersScreenTest::hoursChosenAreOfferedBeforeGoingHome()
+{
+    QFETCH(QString, tuesday);
+    QFETCH(int, answer);
+    QFETCH(QString, refusal);
+    QFETCH(bool, home);
+    QFETCH(bool, works);
+    AppFixture app;
+    const Salon salon;
+    data::addBarber(QStringLiteral("Ali"));
+    Form17& barbers = openAsOwner(salon);
+    choose(barbers, 0);
+    if (!tuesday.isEmpty())
+        pick(barbers, 1, tuesday == u"Off" ? 0 : 2, tuesday);
+    if (answer >= 0)
+        app.recorder.answer(answer == 1);
+    click(barbers, "Label17");
+
+    QList<ShownMessage> boxes;
+    if (answer >= 0)
+        boxes << ShownMessage{QStringLiteral("Save the hours chosen for \"Ali\" before going back to the home screen?"),
+                              MsgQuestion, kTitle};
+    if (answer == 1)
+        boxes << (refusal.isEmpty()
+                      ? ShownMessage{QStringLiteral("The hours of \"Ali\" are saved."), MsgInformation, kTitle}
+                      : ShownMessage{refusal, MsgWarning, kTitle});
+    EXPECT_BOXES(app.recorder, boxes);
+    QCOMPARE(loadedForms(), home ? QStringList{"Form2"} : QStringList{"Form17"});
+    QCOMPARE(data::barbers().constFirst().hours[1].works, works);
+    if (!home)
+        QCOMPARE(gridOf(barbers).at(1), QStringLiteral("10:00 19:00 13:00 None"));
 }
 
 // The keyboard alone: a name typed and Enter adds the barber; the arrow keys

@@ -12,6 +12,7 @@
 #include "data/schema.h"
 #include "data/services.h"
 #include "data/settings.h"
+#include "data/till.h"
 #include "tests/support/each_engine.h"
 #include "tests/support/fresh_db.h"
 #include "tests/support/raw_db.h"
@@ -34,6 +35,10 @@ using salon::test::RawDb;
 Q_DECLARE_METATYPE(salon::data::Refusal)
 Q_DECLARE_METATYPE(salon::data::Status)
 Q_DECLARE_METATYPE(salon::data::DayHours)
+
+// What a case of the audit trail's table does.
+enum class Deed { Arrived, Done, NoShow, Cancel, CancelUpcoming, BookAgain, Move, Pay, Refund, Close, Reopen };
+Q_DECLARE_METATYPE(Deed)
 
 namespace {
 
@@ -809,6 +814,137 @@ private slots:
                                       "\"audit\" WHERE \"action\" = 'bookings cancelled')"))
                      .toInt(),
                  0); // the refused one recorded nothing
+    }
+
+    // --- the audit trail -------------------------------------------------------------------
+
+    // Whichever screen asks for it, the data layer writes each change of a
+    // booking, each payment and refund, each close and reopening into the
+    // audit trail, with the account that made it. A customer is named by his
+    // id: neither the booking's name nor a free text typed with the change
+    // (a refund's reason, a close's note) is copied into the trail.
+    void changesAreInTheAuditTrail_data()
+    {
+        QTest::addColumn<Deed>("deed");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("detail"); // {b}: the booking's id, {c}: its customer's, {p}: the payment's
+        const QString booking = QStringLiteral("booking {b} of customer {c}, Sat 15 Jun 2030 10:00–10:30 with Ali: ");
+        QTest::newRow("arrived") << Deed::Arrived << "customer arrived" << booking + "booked → arrived";
+        QTest::newRow("done") << Deed::Done << "booking done" << booking + "booked → done";
+        QTest::newRow("no-show") << Deed::NoShow << "no-show" << booking + "booked → no-show";
+        QTest::newRow("cancel") << Deed::Cancel << "booking cancelled" << booking + "booked → cancelled";
+        QTest::newRow("cancel upcoming") << Deed::CancelUpcoming << "booking cancelled"
+                                         << booking + "booked → cancelled";
+        QTest::newRow("booked again") << Deed::BookAgain << "booked again" << booking + "no-show → booked";
+        QTest::newRow("move") << Deed::Move << "booking moved"
+                              << QStringLiteral("booking {b} of customer {c}: Sat 15 Jun 2030 10:00–10:30 with Ali → "
+                                                "Sat 15 Jun 2030 11:00–11:30 with Ben");
+        QTest::newRow("payment") << Deed::Pay << "payment"
+                                 << QStringLiteral("payment {p} for booking {b} of customer {c}: card, 380.00, "
+                                                   "tip 20.00");
+        QTest::newRow("refund") << Deed::Refund << "refund"
+                                << QStringLiteral("refund 1 of payment {p}: 10.00 by cash, 390.00 left of it");
+        QTest::newRow("day close") << Deed::Close << "day closed"
+                                   << QStringLiteral("2 March 2020: Z 1, counted 50.00, expected 0.00, "
+                                                     "difference 50.00");
+        QTest::newRow("reopen") << Deed::Reopen << "day reopened"
+                                << QStringLiteral("2 March 2020: the report of Z 1 is void");
+    }
+
+    void changesAreInTheAuditTrail()
+    {
+        QFETCH(Deed, deed);
+        QFETCH(QString, what);
+        QFETCH(QString, detail);
+        const qint64 ali = mustAddBarber(QStringLiteral("Ali"));
+        const qint64 ben = mustAddBarber(QStringLiteral("Ben"));
+        const qint64 sam = mustBook(haircut(QStringLiteral("Sam Quill"), ali, at(10)));
+        const qint64 customer =
+            value(QStringLiteral("SELECT \"customer_id\" FROM \"Booking\" WHERE \"id\" = ?"), {sam}).toLongLong();
+        QVERIFY(customer > 0);
+        const QDate closed(2020, 3, 2);
+        const auto pay = [&] {
+            const Checked<StoredPayment> paid = takePayment({.method = PaymentMethod::Card,
+                                                             .amountMinor = 38000,
+                                                             .tipMinor = 2000,
+                                                             .name = QStringLiteral("S QUILL"),
+                                                             .cardNumber = QStringLiteral("4111111111111111"),
+                                                             .paymentFor = {sam, QStringLiteral("Haircut"), kCleo}});
+            return paid.ok() ? paid.value->id : 0;
+        };
+        const auto close = [&] {
+            return closeDay({.day = closed,
+                             .countedMinor = 5000,
+                             .note = QStringLiteral("Sam Quill's tip kept apart"),
+                             .deskAccount = kCleo})
+                .ok();
+        };
+        if (deed == Deed::BookAgain)
+            QVERIFY(setStatus(sam, Status::NoShow, kDesk).ok());
+        qint64 payment = deed == Deed::Refund ? pay() : 0;
+        if (deed == Deed::Reopen)
+            QVERIFY(close());
+        const qint64 before = value(QStringLiteral("SELECT COALESCE(MAX(\"id\"), 0) FROM \"audit\"")).toLongLong();
+
+        switch (deed) {
+        case Deed::Arrived:
+            QVERIFY(setStatus(sam, Status::Arrived, kCleo).ok());
+            break;
+        case Deed::Done:
+            QVERIFY(setStatus(sam, Status::Done, kCleo).ok());
+            break;
+        case Deed::NoShow:
+            QVERIFY(setStatus(sam, Status::NoShow, kCleo).ok());
+            break;
+        case Deed::Cancel:
+            QVERIFY(setStatus(sam, Status::Cancelled, kCleo).ok());
+            break;
+        case Deed::CancelUpcoming:
+            QCOMPARE(cancelBookings(QStringLiteral("Sam Quill"), {sam}, kCleo), 1);
+            break;
+        case Deed::BookAgain:
+            QVERIFY(setStatus(sam, Status::Booked, kCleo).ok());
+            break;
+        case Deed::Move:
+            QVERIFY(moveBooking(sam, {.day = kDay, .start = at(11), .barberId = ben}, kCleo).ok());
+            break;
+        case Deed::Pay:
+            payment = pay();
+            QVERIFY(payment > 0);
+            break;
+        case Deed::Refund:
+            QVERIFY(refundPayment({.paymentId = payment,
+                                   .amountMinor = 1000,
+                                   .method = PaymentMethod::Cash,
+                                   .reason = QStringLiteral("Sam Quill unhappy with the fade"),
+                                   .deskAccount = kCleo})
+                        .ok());
+            break;
+        case Deed::Close:
+            QVERIFY(close());
+            break;
+        case Deed::Reopen:
+            QVERIFY(reopenDay(closed, QStringLiteral("Sam Quill paid late"), kCleo).ok());
+            break;
+        }
+
+        const QVariantList details =
+            column(QStringLiteral("SELECT \"detail\" FROM \"audit\" WHERE \"id\" > ? AND \"action\" = ? AND "
+                                  "\"account_id\" = ? ORDER BY \"id\""),
+                   {before, what, *kCleo});
+        QCOMPARE(details.size(), 1);
+        QString expected = detail;
+        expected.replace(QStringLiteral("{b}"), QString::number(sam))
+            .replace(QStringLiteral("{c}"), QString::number(customer))
+            .replace(QStringLiteral("{p}"), QString::number(payment));
+        QCOMPARE(details.front().toString(), expected);
+        // Nothing new in the trail names him, whatever its kind (the summary
+        // of Cancel Booking aside, which its own rules cover).
+        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM \"audit\" WHERE \"id\" > ? AND \"detail\" LIKE '%Quill%' "
+                                      "AND \"action\" <> 'bookings cancelled'"),
+                       {before})
+                     .toInt(),
+                 0);
     }
 
     // --- barbers ---------------------------------------------------------------------------

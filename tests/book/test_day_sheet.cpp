@@ -12,8 +12,8 @@
 #include "tests/support/test_support.h"
 
 #include <QApplication>
-#include <QFrame>
 #include <QHeaderView>
+#include <QImage>
 #include <QMenu>
 #include <QTimer>
 
@@ -91,6 +91,17 @@ QString blockText(const Table& grid, const QString& barber, int minute)
     return cellAt(grid, barber, minute).data().toString();
 }
 
+// Whether the line at the current time crosses this cell `minutesIn` after
+// its first row's start, as the sheet is first drawn: the pixel there is red.
+bool redLineAt(const Table& grid, const QModelIndex& cell, int minutesIn)
+{
+    const QRect rect = grid.visualRect(cell);
+    const QImage drawn = grid.viewport()->grab().toImage();
+    // Near the cell's left edge, clear of a right-aligned time.
+    const QColor pixel = drawn.pixelColor(rect.left() + 3, rect.top() + rect.height() * minutesIn / 15);
+    return pixel.red() > 180 && pixel.green() < 90 && pixel.blue() < 90;
+}
+
 data::Status statusOf(qint64 id)
 {
     const QList<data::BookingChange> history = data::bookingHistory(id);
@@ -133,15 +144,19 @@ void DaySheetTest::showsTheDayBarberByBarber()
     QVERIFY(sam.data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("Ali 10:15–10:45, Sam")));
     QCOMPARE(cellAt(grid, QStringLiteral("Cy"), 10 * 60 + 15).data(Qt::AccessibleTextRole).toString(),
              QStringLiteral("Cy 10:15, free"));
-    // It opens at now (10:07), with the line at the current time.
+    // It opens at now (10:07), with a red line at the current time from its
+    // first frame, across a free slot and the time column; not a quarter
+    // hour off.
     QCOMPARE(grid.currentRow(), 0);
     QVERIFY(grid.hasFocus() || !QApplication::focusWidget());
-    QVERIFY(find<QFrame>(sheet, "NowLine").isVisible());
+    QVERIFY(redLineAt(grid, cellAt(grid, QStringLiteral("Cy"), 10 * 60), 7));
+    QVERIFY(redLineAt(grid, grid.model()->index(0, 0), 7));
+    QVERIFY(!redLineAt(grid, cellAt(grid, QStringLiteral("Cy"), 10 * 60 + 15), 7));
 
     // Another day: no line, and "Today" comes back.
     click(sheet, "Command2");
     QCOMPARE(find<DateChooser>(sheet, "DateChooser1").date(), kDay.addDays(1));
-    QVERIFY(!find<QFrame>(sheet, "NowLine").isVisible());
+    QVERIFY(!redLineAt(grid, cellAt(grid, QStringLiteral("Cy"), 10 * 60), 7));
     QVERIFY(blockText(grid, QStringLiteral("Ali"), 10 * 60 + 15).isEmpty());
     click(sheet, "Command3");
     QCOMPARE(blockText(grid, QStringLiteral("Ali"), 10 * 60 + 15), QStringLiteral("Sam · Haircut · booked"));
@@ -164,27 +179,41 @@ void DaySheetTest::showsAnotherDesksBookingWithoutARestart()
 
 void DaySheetTest::statusFromMouseAndKeyboard_data()
 {
-    QTest::addColumn<QString>("how");    // "button NAME", "key K" or "menu CAPTION"
-    QTest::addColumn<int>("answer");     // to the question: -1 none asked, 0 No, 1 Yes
-    QTest::addColumn<QString>("status"); // Sam's booking after it
+    QTest::addColumn<QString>("how");      // "button NAME", "key K" or "menu CAPTION"
+    QTest::addColumn<QTime>("at");         // the book's clock (Sam's booking starts at 10:15)
+    QTest::addColumn<int>("answer");       // to the question: -1 none asked, 0 No, 1 Yes
+    QTest::addColumn<QString>("question"); // its title and how its text begins
+    QTest::addColumn<QString>("status");   // Sam's booking after it
 
-    QTest::newRow("Arrived, clicked") << "button Command5" << -1 << "arrived";
-    QTest::newRow("Arrived, key A") << "key A" << -1 << "arrived";
-    QTest::newRow("Arrived, from Enter's list") << "menu Arrived" << -1 << "arrived";
-    QTest::newRow("No-show, clicked") << "button Command7" << -1 << "no-show";
-    QTest::newRow("No-show, key N") << "key N" << -1 << "no-show";
-    QTest::newRow("Cancel, clicked and confirmed") << "button Command8" << 1 << "cancelled";
-    QTest::newRow("Cancel, key C, declined") << "key C" << 0 << "booked";
-    QTest::newRow("Cancel, from Enter's list") << "menu Cancel" << 1 << "cancelled";
+    const QTime before(10, 7);
+    const QTime after(10, 20);
+    const QString cancel = QStringLiteral("Cancel Booking|Cancel Sam's booking at 10:15–10:45 (Haircut) with Ali on "
+                                          "2030-06-15?");
+    const QString early = QStringLiteral("No-show|Sam's booking at 10:15–10:45 (Haircut) with Ali has not started yet: "
+                                         "it starts at 10:15.");
+    QTest::newRow("Arrived, clicked") << "button Command5" << before << -1 << QString() << "arrived";
+    QTest::newRow("Arrived, key A") << "key A" << before << -1 << QString() << "arrived";
+    QTest::newRow("Arrived, from Enter's list") << "menu Arrived" << before << -1 << QString() << "arrived";
+    QTest::newRow("No-show, clicked after the start") << "button Command7" << after << -1 << QString() << "no-show";
+    QTest::newRow("No-show, key N after the start") << "key N" << after << -1 << QString() << "no-show";
+    QTest::newRow("No-show, key N before the start, confirmed") << "key N" << before << 1 << early << "no-show";
+    QTest::newRow("No-show, key N before the start, declined") << "key N" << before << 0 << early << "booked";
+    QTest::newRow("No-show, from Enter's list before the start") << "menu No-show" << before << 1 << early << "no-show";
+    QTest::newRow("Cancel, clicked and confirmed") << "button Command8" << before << 1 << cancel << "cancelled";
+    QTest::newRow("Cancel, key C, declined") << "key C" << before << 0 << cancel << "booked";
+    QTest::newRow("Cancel, from Enter's list") << "menu Cancel" << before << 1 << cancel << "cancelled";
 }
 
 void DaySheetTest::statusFromMouseAndKeyboard()
 {
     QFETCH(QString, how);
+    QFETCH(QTime, at);
     QFETCH(int, answer);
+    QFETCH(QString, question);
     QFETCH(QString, status);
     AppFixture app;
     const BookedMorning morning;
+    data::setBookClock([at] { return QDateTime(kDay, at); });
     Form16& sheet = openSheet();
     Table& grid = gridOf(sheet);
     grid.setCurrentIndex(cellAt(grid, QStringLiteral("Ali"), 10 * 60 + 15));
@@ -205,10 +234,8 @@ void DaySheetTest::statusFromMouseAndKeyboard()
     if (answer >= 0) {
         const QList<ShownMessage> boxes = app.recorder.take();
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes.front().title, QStringLiteral("Cancel Booking"));
-        QVERIFY2(boxes.front().text.startsWith(
-                     QStringLiteral("Cancel Sam's booking at 10:15–10:45 (Haircut) with Ali on 2030-06-15?")),
-                 qPrintable(boxes.front().text));
+        QCOMPARE(boxes.front().title, question.section(u'|', 0, 0));
+        QVERIFY2(boxes.front().text.startsWith(question.section(u'|', 1)), qPrintable(boxes.front().text));
     }
     QCOMPARE(data::statusText(statusOf(morning.sam)), status);
     // The sheet says so at once, on the same booking.
@@ -250,6 +277,8 @@ void DaySheetTest::moveIsCheckedLikeABooking()
     grid.setCurrentIndex(cellAt(grid, QStringLiteral("Ali"), 10 * 60 + 15));
     QTest::keyClick(&grid, Qt::Key_M);
     QVERIFY(sheet.isMoving());
+    // Its Cancel stops the move, and says so.
+    QCOMPARE(find<CommandButton>(sheet, "Command8").text(), QStringLiteral("Stop moving"));
     // Down out of Sam's block to 10:45, then into Ben's column.
     QTest::keyClick(&grid, Qt::Key_Down);
     QTest::keyClick(&grid, Qt::Key_Right);
@@ -272,6 +301,7 @@ void DaySheetTest::moveIsCheckedLikeABooking()
     QVERIFY(sheet.isMoving());
     QTest::keyClick(&grid, Qt::Key_Escape);
     QVERIFY(!sheet.isMoving());
+    QCOMPARE(find<CommandButton>(sheet, "Command8").text(), QStringLiteral("Cancel"));
     QCOMPARE(loadedForms(), QStringList{"Form16"});
 }
 

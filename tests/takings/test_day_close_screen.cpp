@@ -6,6 +6,8 @@
 
 #include "data/accounts.h"
 #include "data/audit.h"
+#include "data/book.h"
+#include "data/salon_db.h"
 #include "data/till.h"
 #include "runtime/dialogs.h"
 #include "screens/common/desk_session.h"
@@ -157,11 +159,13 @@ private slots:
         type(close, "Text2", QStringLiteral("289.50"));
         QCOMPARE(find<Label>(close, "Label12").text(), QStringLiteral("-0.50 (short)"));
         type(close, "Text15", QStringLiteral("a coin under the till"));
+        app->recorder.answer(true);
         click(close, "Command1");
         const QList<ShownMessage> boxes = app->recorder.take();
-        QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes.front().title, QStringLiteral("Day Closed"));
-        QVERIFY2(boxes.front().text.contains(QStringLiteral("Z 1")), qPrintable(boxes.front().text));
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes.front().title, QStringLiteral("Close Day"));
+        QCOMPARE(boxes.back().title, QStringLiteral("Day Closed"));
+        QVERIFY2(boxes.back().text.contains(QStringLiteral("Z 1")), qPrintable(boxes.back().text));
 
         const std::optional<data::DayClose> stored = storedClose();
         QVERIFY(stored);
@@ -175,7 +179,7 @@ private slots:
         // "Reopen" are offered.
         QVERIFY(find<Label>(close, "Label4").text().startsWith(QStringLiteral("Closed: Z 1 by olga")));
         QVERIFY(!find<CommandButton>(close, "Command1").isEnabled());
-        QVERIFY(!find<TextBox>(close, "Text2").isEnabled());
+        QVERIFY(find<TextBox>(close, "Text2").isReadOnly());
         QVERIFY(find<CommandButton>(close, "Command5").isEnabled());
         QVERIFY(trailHas(QStringLiteral("day closed")));
 
@@ -215,13 +219,61 @@ private slots:
         QCOMPARE(find<Label>(close, "Label35").text(), QStringLiteral("35.00"));
         QCOMPARE(find<Label>(close, "Label10").text(), QStringLiteral("285.03"));
         QCOMPARE(find<Label>(close, "Label12").text(), QStringLiteral("-4.97 (short)"));
+        app->recorder.answer(true);
         click(close, "Command1");
-        QCOMPARE(app->recorder.take().size(), 1);
+        QCOMPARE(app->recorder.take().size(), 2);
         const std::optional<data::DayClose> stored = storedClose();
         QVERIFY(stored);
         QCOMPARE(stored->countedMinor, 28503);
         QCOMPARE(stored->differenceMinor, -497);
         QCOMPARE(stored->counted, (QList<data::DenominationCount>{{5000, 5}, {500, 7}, {1, 3}}));
+    }
+
+    // Enter in the note does not close the day at once: the question comes
+    // first and names the day's bookings still open (neither paid, nor
+    // cancelled, nor no-show); No keeps the day open and the typing as it was.
+    void enterInTheNoteAsksFirst()
+    {
+        const QDate today = QDate::currentDate();
+        data::setBookClock([today] { return QDateTime(today, QTime(8, 0)); });
+        const auto book = [&](const char* name, int hour, std::optional<data::Status> status = std::nullopt) {
+            const data::BookOutcome booked = data::book({QString::fromLatin1(name), QStringLiteral("Haircut"), 30,
+                                                         QStringLiteral("1"), today, hour * 60, std::nullopt},
+                                                        std::nullopt);
+            if (booked.ok() && status)
+                data::setStatus(booked.id, *status, std::nullopt);
+            return booked.id;
+        };
+        book("Sam", 10);
+        data::addPayment(QStringLiteral("TOM"), QStringLiteral("100"), QStringLiteral("4111111111111111"),
+                         {book("Tom", 11), QStringLiteral("Haircut"), owner.id});
+        book("Uma", 12, data::Status::Cancelled);
+        book("Vic", 13, data::Status::NoShow);
+        book("Wes", 14, data::Status::Arrived);
+        data::setBookClock({});
+
+        Form19& close = openClose();
+        type(close, "Text2", QStringLiteral("290"));
+        type(close, "Text15", QStringLiteral("short by a coin"));
+        app->recorder.answer(false);
+        QTest::keyClick(&find<TextBox>(close, "Text15"), Qt::Key_Return);
+        const QList<ShownMessage> asked = app->recorder.take();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.front().title, QStringLiteral("Close Day"));
+        const QString question = asked.front().text;
+        QVERIFY2(question.contains(QStringLiteral("2 bookings of the day are still open")), qPrintable(question));
+        for (const char* open : {"10:00 Sam, Haircut (booked)", "14:00 Wes, Haircut (arrived)"})
+            QVERIFY2(question.contains(QString::fromLatin1(open)), qPrintable(question));
+        for (const char* ended : {"Tom", "Uma", "Vic"})
+            QVERIFY2(!question.contains(QString::fromLatin1(ended)), qPrintable(question));
+        QVERIFY(!storedClose());
+        QCOMPARE(textOf(close, "Text15"), QStringLiteral("short by a coin"));
+        QVERIFY(find<CommandButton>(close, "Command1").isEnabled());
+
+        app->recorder.answer(true);
+        QTest::keyClick(&find<TextBox>(close, "Text15"), Qt::Key_Return);
+        QCOMPARE(app->recorder.take().size(), 2);
+        QVERIFY(storedClose());
     }
 
     void refusesBadInput_data()
@@ -311,8 +363,9 @@ private slots:
         Form19& close = openClose();
         type(close, "Text1", QStringLiteral("100"));
         type(close, "Text2", QStringLiteral("290"));
+        app->recorder.answer(true);
         click(close, "Command1");
-        QCOMPARE(app->recorder.take().size(), 1);
+        QCOMPARE(app->recorder.take().size(), 2);
 
         const QString pdf = dir.filePath(QStringLiteral("z1.pdf"));
         const QString csv = dir.filePath(QStringLiteral("z1.csv"));
