@@ -10,6 +10,7 @@ class SilentMessages : public salon::MessageBoxSeam {
 public:
     void show(const salon::ShownMessage&) override {}
     bool ask(const salon::ShownMessage&) override { return false; }
+    int choose(const salon::ShownMessage& choice) override { return static_cast<int>(choice.buttons.size()) - 1; }
 };
 
 } // namespace bench

@@ -1016,6 +1016,40 @@ std::optional<qint64> firstFreeBarber(const DaySheet& sheet, const TimeRange& ti
     return free.front();
 }
 
+namespace {
+
+// The quarter hours at or after `from` at which a service of `minutes` still
+// ends that day.
+template <class Found>
+auto firstQuarter(int from, int minutes, Found&& found) -> decltype(found(0))
+{
+    for (int start = std::max(0, (from + 14) / 15 * 15); start + minutes <= kMinutesPerDay; start += 15) {
+        if (auto result = found(start))
+            return result;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> nextFreeStart(const DaySheet& sheet, qint64 barberId, int from, int minutes)
+{
+    return firstQuarter(from, minutes, [&](int start) -> std::optional<int> {
+        if (freeBarbers(sheet, {start, start + minutes}).contains(barberId))
+            return start;
+        return std::nullopt;
+    });
+}
+
+std::optional<FreeSlot> firstFreeSlot(const DaySheet& sheet, int from, int minutes)
+{
+    return firstQuarter(from, minutes, [&](int start) -> std::optional<FreeSlot> {
+        if (const auto barber = firstFreeBarber(sheet, {start, start + minutes}))
+            return FreeSlot{start, *barber};
+        return std::nullopt;
+    });
+}
+
 // --- a customer's bookings -------------------------------------------------------------------------
 
 namespace {

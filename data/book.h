@@ -288,6 +288,20 @@ QList<qint64> freeBarbers(const DaySheet& sheet, const TimeRange& time);
 // The first of them, if any.
 std::optional<qint64> firstFreeBarber(const DaySheet& sheet, const TimeRange& time);
 
+// A start and a barber free then.
+struct FreeSlot {
+    int start = 0;
+    qint64 barberId = 0;
+    friend bool operator==(const FreeSlot&, const FreeSlot&) = default;
+};
+// The first quarter hour at or after `from` at which the barber is free (as
+// freeBarbers() counts it) for `minutes`, ending that day; nothing when
+// there is none.
+std::optional<int> nextFreeStart(const DaySheet& sheet, qint64 barberId, int from, int minutes);
+// The first quarter hour at or after `from` at which any barber of the sheet
+// is free for `minutes`, with the first barber free then.
+std::optional<FreeSlot> firstFreeSlot(const DaySheet& sheet, int from, int minutes);
+
 // --- a customer's bookings -------------------------------------------------------
 
 // The customer's next booking (booked or arrived, not yet ended; the

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 
 #include <algorithm>
@@ -37,6 +38,25 @@ public:
         box.setEscapeButton(QMessageBox::No);
         prepare(box, question);
         return box.exec() == QMessageBox::Yes;
+    }
+
+    int choose(const ShownMessage& choice) override
+    {
+        QMessageBox box(QMessageBox::Question, choice.title, choice.text, QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        QList<QAbstractButton*> buttons;
+        for (const QString& caption : choice.buttons)
+            buttons.append(box.addButton(caption, buttons.size() + 1 == choice.buttons.size()
+                                                      ? QMessageBox::RejectRole
+                                                      : QMessageBox::AcceptRole));
+        if (!buttons.isEmpty()) {
+            box.setDefaultButton(qobject_cast<QPushButton*>(buttons.back()));
+            box.setEscapeButton(buttons.back());
+        }
+        prepare(box, choice);
+        box.exec();
+        const qsizetype chosen = buttons.indexOf(box.clickedButton());
+        return static_cast<int>(chosen >= 0 ? chosen : buttons.size() - 1);
     }
 
 private:
@@ -122,6 +142,11 @@ void msgBoxSelectable(const QString& text, int style, const QString& title)
 bool askYesNo(const QString& text, const QString& title)
 {
     return g_seam->ask({.text = text, .style = MsgQuestion, .title = titleOrApp(title), .question = true});
+}
+
+int askChoice(const QString& text, const QString& title, const QStringList& buttons)
+{
+    return g_seam->choose({.text = text, .style = MsgQuestion, .title = titleOrApp(title), .buttons = buttons});
 }
 
 } // namespace salon

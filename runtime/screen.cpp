@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -337,6 +338,7 @@ void Screen::Show()
             m_state == WindowState::Maximised ? m_window->showMaximized() : m_window->showNormal();
         m_window->raise();
         m_window->activateWindow();
+        Activate();
         return;
     }
 
@@ -385,7 +387,15 @@ void Screen::finishBuild()
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 1; i < m_tabOrder.size(); ++i)
         QWidget::setTabOrder(m_tabOrder[i - 1].second, m_tabOrder[i].second);
-    if (!m_tabOrder.empty())
+    // The screen opens with the focus on its first box (a text, a list, a
+    // day, a choice or a table), so that what is typed at once lands there;
+    // a screen without one opens on the first control of its Tab order.
+    const auto box = std::find_if(m_tabOrder.begin(), m_tabOrder.end(), [](const auto& entry) {
+        return !qobject_cast<CommandButton*>(entry.second) && !qobject_cast<Label*>(entry.second);
+    });
+    if (box != m_tabOrder.end())
+        box->second->setFocus(Qt::OtherFocusReason);
+    else if (!m_tabOrder.empty())
         m_tabOrder.front().second->setFocus(Qt::OtherFocusReason);
     m_tabOrder.clear();
 }
@@ -553,15 +563,67 @@ void Screen::onChoose(SuggestionList* list, std::function<void(int)> handler)
                      [handler = std::move(handler)](int row) { runtime::runHandler([&] { handler(row); }); });
 }
 
-void Screen::pressOnEnter(std::initializer_list<QLineEdit*> boxes, QAbstractButton* button)
+namespace {
+
+// Enter (or the keypad's Enter) in a list, a day or a choice presses the
+// button; those controls leave the key unused. A list whose entries are open
+// takes Enter itself (its pop-up has the key), so the entry is chosen first.
+class EnterPresses final : public QObject {
+public:
+    EnterPresses(QWidget* control, QAbstractButton* button)
+        : QObject(control)
+        , m_button(button)
+    {
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter || (key->modifiers() & ~Qt::KeypadModifier) || !m_button || !m_button->isEnabled())
+            return QObject::eventFilter(watched, event);
+        m_button->click();
+        return true;
+    }
+
+private:
+    QPointer<QAbstractButton> m_button;
+};
+
+} // namespace
+
+void Screen::pressOnEnter(std::initializer_list<QWidget*> controls, QAbstractButton* button)
 {
-    for (QLineEdit* box : boxes)
-        QObject::connect(box, &QLineEdit::returnPressed, button, &QAbstractButton::click);
+    for (QWidget* control : controls) {
+        if (auto* box = qobject_cast<QLineEdit*>(control))
+            QObject::connect(box, &QLineEdit::returnPressed, button, &QAbstractButton::click);
+        else
+            new EnterPresses(control, button);
+    }
 }
 
 void Screen::throwMissingControl(const char* name)
 {
     throw RuntimeError(424, QStringLiteral("Object required: %1").arg(QString::fromLatin1(name)));
+}
+
+void closeOnly(Screen& screen)
+{
+    screen.Unload();
+    const std::vector<Screen*> beneath = Screens::instance().loadedScreens();
+    if (beneath.empty())
+        return;
+    // The screen loaded last is the one that was beneath.
+    Screen* top = beneath.back();
+    if (top->m_window) {
+        top->m_window->raise();
+        top->m_window->activateWindow();
+    }
+    top->Activate();
 }
 
 // --- Screens ----------------------------------------------------------------------------

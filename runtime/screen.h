@@ -131,6 +131,9 @@ protected:
     virtual void build(Form& form) = 0;
     // The screen's Load event, after its controls exist.
     virtual void Load() {}
+    // The screen, loaded already, comes to the front again: it is shown once
+    // more, or the screen over it closed.
+    virtual void Activate() {}
 
     // Event wiring: each handler runs inside the application's handler wrapper.
     void onClick(QWidget* control, std::function<void()> handler);
@@ -152,12 +155,14 @@ protected:
     void onSuggest(SuggestionList* list, std::function<void(const QString&)> handler);
     // A row of a suggestion list was chosen (Enter or a click).
     void onChoose(SuggestionList* list, std::function<void(int)> handler);
-    // Enter in any of these boxes presses `button`, as a click would.
-    static void pressOnEnter(std::initializer_list<QLineEdit*> boxes, QAbstractButton* button);
+    // Enter in any of these controls (text boxes, lists, days) presses
+    // `button`, as a click would.
+    static void pressOnEnter(std::initializer_list<QWidget*> controls, QAbstractButton* button);
 
 private:
     friend class ScreenWindow;
     friend class Form;
+    friend void closeOnly(Screen& screen);
     [[noreturn]] static void throwMissingControl(const char* name);
     void windowClosed();
     void finishBuild();
@@ -225,12 +230,17 @@ T& form()
     return Screens::instance().form<T>();
 }
 
-// Screen switching: close the current screen, then show the target.
+// Screen switching: close the current screen, then open the target afresh.
+// A target still loaded beneath would show what it showed when it was left
+// (a proposal made then, a slot asked for since never taken): it is closed
+// and loaded again.
 template <class T>
 void switchTo(Screen& from)
 {
     from.Unload();
-    form<T>().Show();
+    T& target = form<T>();
+    target.Unload();
+    target.Show();
 }
 
 // Shows the target and leaves the current screen loaded beneath it.
@@ -240,10 +250,8 @@ void showWithoutClosing()
     form<T>().Show();
 }
 
-// Closes the current screen; whatever is loaded beneath shows again.
-inline void closeOnly(Screen& screen)
-{
-    screen.Unload();
-}
+// Closes the current screen; whatever is loaded beneath shows again, told
+// so by its Activate event.
+void closeOnly(Screen& screen);
 
 } // namespace salon

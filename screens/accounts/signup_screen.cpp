@@ -30,24 +30,24 @@ void Form4::build(Form& f)
                                       .at = {14040, 7080, 2535, 735},
                                       .font = buttonFont,
                                       .backColor = 0x00FFFFFF,
-                                      .tabIndex = 6});
+                                      .tabIndex = 5});
     TextBox* password = f.textBox({.name = "Text2",
                                    .at = {17400, 4200, 3855, 705},
                                    .font = boxFont,
-                                   .tabIndex = 5,
+                                   .tabIndex = 4,
                                    .accessibleName = QStringLiteral("Password"),
                                    .hideTyping = true});
     f.textBox({.name = "Text1",
                .at = {17520, 2040, 3855, 630},
                .font = boxFont,
-               .tabIndex = 4,
+               .tabIndex = 3,
                .accessibleName = QStringLiteral("UserName")});
     CommandButton* back = f.button({.name = "Command2",
                                     .caption = QStringLiteral("Back"),
                                     .at = {17520, 7080, 2535, 735},
                                     .font = buttonFont,
                                     .backColor = 0x00FFFFFF,
-                                    .tabIndex = 3});
+                                    .tabIndex = 6});
     f.label({.name = "Label6",
              .caption = QStringLiteral("Password"),
              .at = {13080, 3960, 3495, 855},

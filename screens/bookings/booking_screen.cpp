@@ -91,53 +91,55 @@ void Form11::build(Form& f)
     ComboBox* barber = f.comboBox({.name = "Combo3",
                                    .at = {17880, 9240, 4095, 555},
                                    .font = boxFont,
-                                   .tabIndex = 13,
+                                   .tabIndex = 12,
                                    .accessibleName = QStringLiteral("Barber")});
     ComboBox* start = f.comboBox({.name = "Combo2",
                                   .at = {17880, 8160, 4095, 555},
                                   .font = boxFont,
-                                  .tabIndex = 12,
+                                  .tabIndex = 11,
                                   .accessibleName = QStringLiteral("Start time")});
     DateChooser* day = f.dateChooser({.name = "DateChooser1",
                                       .at = {17880, 7080, 4095, 555},
                                       .font = boxFont,
-                                      .tabIndex = 11,
+                                      .tabIndex = 10,
                                       .accessibleName = QStringLiteral("Day")});
     TextBox* contact = f.textBox({.name = "Text3",
                                   .at = {17880, 6000, 4095, 495},
                                   .font = boxFont,
-                                  .tabIndex = 10,
+                                  .tabIndex = 9,
                                   .accessibleName = QStringLiteral("Contact")});
-    f.textBox({.name = "Text2",
-               .at = {18000, 4920, 4095, 495},
-               .font = boxFont,
-               .tabIndex = 9,
-               .accessibleName = QStringLiteral("Age")});
+    TextBox* age = f.textBox({.name = "Text2",
+                              .at = {18000, 4920, 4095, 495},
+                              .font = boxFont,
+                              .tabIndex = 8,
+                              .accessibleName = QStringLiteral("Age")});
     ComboBox* service = f.comboBox({.name = "Combo1",
                                     .at = {18000, 3720, 3975, 660},
                                     .font = boxFont,
-                                    .tabIndex = 8,
+                                    .tabIndex = 7,
                                     .accessibleName = QStringLiteral("Select Style")});
     TextBox* name = f.textBox({.name = "Text1",
                                .at = {17880, 2640, 4095, 495},
                                .font = boxFont,
                                .tabIndex = 6,
                                .accessibleName = QStringLiteral("Name")});
-    // The chosen customer's record, under the title above his name.
+    // The chosen customer's record, under the title above his name: in the
+    // Tab order before the name, so that Tab from the name (a customer
+    // chosen or not) goes on to the service.
     Label* record = f.label({.name = "Label10",
                              .caption = QStringLiteral("Customer's record"),
                              .at = {18840, 2160, 3135, 420},
                              .font = {"Lucida Fax", 14.25, Semibold, true},
                              .foreColor = SysColor::WindowText,
                              .backColor = 0x00FF8080,
-                             .tabIndex = 7,
+                             .tabIndex = 5,
                              .alignment = Qt::AlignCenter});
     CommandButton* next = f.button({.name = "Command1",
                                     .caption = QStringLiteral("Next"),
                                     .at = {15600, 10440, 2775, 735},
                                     .font = buttonFont,
                                     .backColor = 0x00FFFFFF,
-                                    .tabIndex = 5});
+                                    .tabIndex = 13});
     f.label({.name = "Label8",
              .caption = QStringLiteral("Barber"),
              .at = {15120, 9120, 2655, 735},
@@ -208,27 +210,48 @@ void Form11::build(Form& f)
     onClick(record, [this] { Label10_Click(); });
 
     onClick(next, [this] { Command1_Click(); });
-    pressOnEnter({contact}, next);
-    // Another service, day or time: the barber stays while he is free for it.
-    for (ComboBox* box : {service, start})
-        onChange(box, [this] {
-            if (!m_proposing)
-                proposeBarber();
-        });
-    onChange(day, [this] {
+    // Enter in any box of the form books, as "Next" does.
+    pressOnEnter({name, service, age, contact, day, start, barber}, next);
+    // Another service: what the desk chose stays, and the rest is proposed
+    // afresh, free for the whole of it. A day, a time or a barber the desk
+    // chooses is his: no proposal changes it.
+    onChange(service, [this] {
         if (!m_proposing)
-            proposeBarber();
+            propose();
     });
-    Q_UNUSED(barber);
-    // "Cancel" abandons the booking: nothing is stored, the screen closes (so
-    // the next booking starts with empty boxes) and the home screen opens, or
-    // the day sheet the slot was chosen on.
-    onClick(cancel, [this] {
-        if (m_fromSheet)
-            switchTo<Form16>(*this);
-        else
-            switchTo<Form2>(*this);
+    onChange(day, [this] {
+        if (m_proposing)
+            return;
+        m_chose.day = true;
+        propose();
     });
+    onChange(start, [this] {
+        if (m_proposing)
+            return;
+        m_chose.start = true;
+        propose();
+    });
+    onChange(barber, [this] {
+        if (!m_proposing)
+            m_chose.barber = true;
+    });
+    // "Cancel" abandons the booking, asking first when something is typed:
+    // nothing is stored, the screen closes (so the next booking starts with
+    // empty boxes) and the home screen opens, or the day sheet the slot was
+    // chosen on.
+    onClick(cancel, [this] { Command2_Click(); });
+}
+
+void Form11::Command2_Click()
+{
+    if (holdsUnsavedTyping() &&
+        !askYesNo(QStringLiteral("Throw away what is typed for this booking? Nothing of it is stored."),
+                  QStringLiteral("Leave the Booking")))
+        return;
+    if (m_fromSheet)
+        switchTo<Form16>(*this);
+    else
+        switchTo<Form2>(*this);
 }
 
 // Offers the customers whose name (or contact) begins with what is typed.
@@ -318,7 +341,8 @@ void Form11::proposeSlot(const QDate& day, int start, std::optional<qint64> barb
     m_slot = Slot{day, start, barberId};
 }
 
-// Fills the service list once per load, with no entry chosen.
+// Fills the service list once per load, with no entry chosen, and proposes
+// a slot: now, or the day sheet's.
 void Form11::Load()
 {
     setChosenCustomer(std::nullopt);
@@ -336,24 +360,29 @@ void Form11::Load()
         proposeNow();
         return;
     }
-    // The sheet's slot: its day and start, and the barber of its column even
-    // when he is free for less than a haircut (the service is not chosen
-    // yet; "Next" checks the whole length).
+    // The sheet's slot is the desk's choice: its day and start, and the
+    // barber of its column even when he is free for less than a haircut (the
+    // service is not chosen yet; "Next" checks the whole length and offers
+    // what is free instead).
     const Slot slot = *std::exchange(m_slot, std::nullopt);
+    m_chose = {.day = true, .start = true, .barber = slot.barberId.has_value()};
     m_proposing = true;
     dateChooser("DateChooser1").setDate(slot.day);
     comboBox("Combo2").setCurrentIndex(std::clamp(slot.start, 0, data::kMinutesPerDay - kQuarter) / kQuarter);
     m_proposing = false;
-    proposeBarber();
-    if (slot.barberId) {
-        ComboBox& barbers = comboBox("Combo3");
-        const int index = barbers.findData(*slot.barberId);
-        if (index >= 0) {
-            m_proposing = true;
-            barbers.setCurrentIndex(index);
-            m_proposing = false;
-        }
-    }
+    fillBarbers(slot.barberId);
+    propose();
+}
+
+// Back over the screen (the payment's "Back", a customer's record closed):
+// a form the desk has not begun is proposed afresh, as it would be opened;
+// one he has begun keeps all he typed and chose.
+void Form11::Activate()
+{
+    if (holdsUnsavedTyping() || m_chosenCustomer || m_chose.day || m_chose.start || m_chose.barber)
+        return;
+    proposeNow();
+    textBox("Text1").setFocus(Qt::OtherFocusReason);
 }
 
 void Form11::proposeNow()
@@ -367,13 +396,14 @@ void Form11::proposeNow()
         day = day.addDays(1);
         start = data::salonHours().at(day.dayOfWeek() - 1).open.start;
     }
+    m_chose = {};
     {
         m_proposing = true;
         dateChooser("DateChooser1").setDate(day);
         comboBox("Combo2").setCurrentIndex(start / kQuarter);
         m_proposing = false;
     }
-    proposeBarber();
+    propose();
 }
 
 int Form11::chosenStart() const
@@ -389,24 +419,26 @@ std::optional<qint64> Form11::chosenBarber() const
     return id.toLongLong();
 }
 
-void Form11::proposeBarber()
+void Form11::fillBarbers(std::optional<qint64> keep)
 {
-    const QDate day = dateChooser("DateChooser1").date();
-    const int start = chosenStart();
-    const data::TimeRange time{start, std::min(start + minutesOf(comboBox("Combo1").text()), data::kMinutesPerDay)};
-    // A proposal is help, not work: when the database cannot be read, the
-    // barbers stay as they are, and "Next" reports the failure when it stores.
     std::optional<data::DaySheet> sheet;
     try {
-        sheet = data::daySheet(day);
+        sheet = data::daySheet(dateChooser("DateChooser1").date());
     } catch (const data::DatabaseError&) {
         return;
     }
-    const std::optional<qint64> was = chosenBarber();
+    showSlot(*sheet, chosenStart(), keep);
+}
+
+void Form11::showSlot(const data::DaySheet& sheet, int start, std::optional<qint64> barberId)
+{
     ComboBox& barbers = comboBox("Combo3");
     m_proposing = true;
+    if (dateChooser("DateChooser1").date() != sheet.day)
+        dateChooser("DateChooser1").setDate(sheet.day);
+    comboBox("Combo2").setCurrentIndex(std::clamp(start, 0, data::kMinutesPerDay - kQuarter) / kQuarter);
     barbers.clear();
-    for (const data::SheetBarber& barber : sheet->barbers) {
+    for (const data::SheetBarber& barber : sheet.barbers) {
         if (barber.active)
             barbers.addItem(barber.name, barber.id);
     }
@@ -414,13 +446,70 @@ void Form11::proposeBarber()
     if (none)
         barbers.addItem(QStringLiteral("No barber"));
     label("Label9").setVisible(none);
-    const QList<qint64> free = data::freeBarbers(*sheet, time);
-    std::optional<qint64> chosen = was && free.contains(*was) ? was : std::optional<qint64>();
-    if (!chosen && !free.isEmpty())
-        chosen = free.front();
-    const int index = chosen ? barbers.findData(*chosen) : -1;
+    const int index = barberId ? barbers.findData(*barberId) : -1;
     barbers.setCurrentIndex(index >= 0 ? index : 0);
     m_proposing = false;
+}
+
+void Form11::propose()
+{
+    const int minutes = minutesOf(comboBox("Combo1").text());
+    const QDate day = dateChooser("DateChooser1").date();
+    // A proposal is help, not work: when the database cannot be read, the
+    // slot stays as it is, and "Next" reports the failure when it stores.
+    std::optional<data::DaySheet> sheet;
+    try {
+        sheet = data::daySheet(day);
+    } catch (const data::DatabaseError&) {
+        return;
+    }
+    const std::optional<qint64> barber = chosenBarber();
+    const int start = chosenStart();
+    const auto freeAt = [&](int at) { return data::freeBarbers(*sheet, {at, at + minutes}); };
+    // Where the barber shown is free for the whole service then, nothing moves.
+    if (barber && start + minutes <= data::kMinutesPerDay && freeAt(start).contains(*barber)) {
+        showSlot(*sheet, start, barber);
+        return;
+    }
+    // The desk's time: the first barber free then (his own barber stays,
+    // and "Next" offers what is free instead).
+    if (m_chose.start) {
+        std::optional<qint64> free;
+        if (!m_chose.barber && start + minutes <= data::kMinutesPerDay)
+            free = data::firstFreeBarber(*sheet, {start, start + minutes});
+        showSlot(*sheet, start, free ? free : barber);
+        return;
+    }
+    // The proposal's time, from now (or the chosen day's start): the first
+    // at which the desk's barber, or any barber, is free for all of it.
+    const QDateTime now = data::bookNow();
+    const int from = day == now.date() ? data::nextQuarterHour(now.time()) : (day < now.date() ? 24 * 60 : 0);
+    if (m_chose.barber) {
+        const std::optional<int> next = data::nextFreeStart(*sheet, *barber, from, minutes);
+        showSlot(*sheet, next.value_or(start), barber);
+        return;
+    }
+    if (const std::optional<data::FreeSlot> slot = data::firstFreeSlot(*sheet, from, minutes)) {
+        showSlot(*sheet, slot->start, slot->barberId);
+        return;
+    }
+    // Nobody is free that day: the first day within a fortnight that has
+    // room, unless the desk chose the day.
+    if (!m_chose.day && !sheet->barbers.isEmpty()) {
+        for (int ahead = 1; ahead <= 14; ++ahead) {
+            std::optional<data::DaySheet> later;
+            try {
+                later = data::daySheet(day.addDays(ahead));
+            } catch (const data::DatabaseError&) {
+                break;
+            }
+            if (const std::optional<data::FreeSlot> slot = data::firstFreeSlot(*later, 0, minutes)) {
+                showSlot(*later, slot->start, slot->barberId);
+                return;
+            }
+        }
+    }
+    showSlot(*sheet, start, barber);
 }
 
 // Anything typed in the boxes is not stored until "Next".
@@ -465,7 +554,7 @@ void Form11::Command1_Click()
     // are reported and keep everything typed.
     const qint16 price = priceOf(service);
     if (comboBox("Combo3").count() == 0)
-        proposeBarber(); // the barbers could not be read when the screen opened
+        propose(); // the barbers could not be read when the screen opened
     data::Appointment appointment{.name = name,
                                   .service = service,
                                   .age = *age,
@@ -479,7 +568,7 @@ void Form11::Command1_Click()
             appointment.overbook = overbook;
             return data::book(appointment, desk::accountId());
         },
-        QStringLiteral("Booking Not Possible"));
+        QStringLiteral("Booking Not Possible"), [&](const data::BookOutcome&) { return clashOffers(appointment); });
     if (!outcome)
         return;
     const qint64 bookingId = outcome->id;
@@ -494,10 +583,61 @@ void Form11::Command1_Click()
     proposeNow();
 
     // Hand the price and the booking over, then show the payment screen above
-    // this one.
+    // this one; once paid, both close and the home screen opens.
     form<Form12>().setprice(price);
     form<Form12>().setBooking(bookingId, service, name);
+    form<Form12>().closeAlsoWhenPaid(*this);
     showWithoutClosing<Form12>();
+}
+
+// What the clash box offers instead of a barber who is not free: his next
+// free start that day, and the first other barber free at the time asked.
+// Taking one puts it in the form, chosen as the desk would, with the focus
+// on "Next".
+QList<ClashOffer> Form11::clashOffers(const data::Appointment& appointment)
+{
+    const int minutes = minutesOf(appointment.service);
+    const int start = appointment.start;
+    std::optional<data::DaySheet> sheet;
+    try {
+        sheet = data::daySheet(appointment.day);
+    } catch (const data::DatabaseError&) {
+        return {};
+    }
+    const auto nameOf = [&](qint64 id) {
+        for (const data::SheetBarber& barber : sheet->barbers) {
+            if (barber.id == id)
+                return barber.name;
+        }
+        return QString();
+    };
+    const auto take = [this](int at, std::optional<qint64> barberId) {
+        m_chose.start = m_chose.barber = true;
+        m_proposing = true;
+        comboBox("Combo2").setCurrentIndex(at / kQuarter);
+        ComboBox& barbers = comboBox("Combo3");
+        if (barberId)
+            barbers.setCurrentIndex(std::max(0, barbers.findData(*barberId)));
+        m_proposing = false;
+        button("Command1").setFocus(Qt::OtherFocusReason);
+    };
+    QList<ClashOffer> offers;
+    if (appointment.barberId) {
+        const qint64 barber = *appointment.barberId;
+        if (const auto later = data::nextFreeStart(*sheet, barber, start + kQuarter, minutes))
+            offers.append({QStringLiteral("%1 at %2").arg(nameOf(barber), data::clockText(*later)),
+                           [take, at = *later, barber] { take(at, barber); }});
+        if (start + minutes <= data::kMinutesPerDay) {
+            for (const qint64 other : data::freeBarbers(*sheet, {start, start + minutes})) {
+                if (other == barber)
+                    continue;
+                offers.append({QStringLiteral("%1 at %2").arg(nameOf(other), data::clockText(start)),
+                               [take, start, other] { take(start, other); }});
+                break;
+            }
+        }
+    }
+    return offers;
 }
 
 } // namespace salon

@@ -2,7 +2,9 @@
 
 #include "runtime/screen.h"
 
+#include "data/book.h"
 #include "data/customers.h"
+#include "screens/common/book_change.h"
 
 #include <QDate>
 #include <QList>
@@ -30,16 +32,24 @@ public:
 protected:
     void build(Form& form) override;
     void Load() override;
+    void Activate() override;
     bool holdsUnsavedTyping() const override;
 
 private:
     void Command1_Click();
+    void Command2_Click();
     // Proposes today and the next quarter hour, then a barber.
     void proposeNow();
-    // Fills the barber list for the chosen day and keeps the chosen barber
-    // while he is free for the chosen time and service; else proposes the
-    // first who is.
-    void proposeBarber();
+    // Keeps the day, time and barber the desk chose, and proposes the rest
+    // so that the barber is free for the whole service: the chosen barber
+    // while he is free then, else the first free slot from now (or from the
+    // chosen day's start), on a later day when the day has none.
+    void propose();
+    // Fills the barber list for the chosen day, choosing this one.
+    void fillBarbers(std::optional<qint64> keep);
+    // Shows the sheet's day, this start and the barber list with this one.
+    void showSlot(const data::DaySheet& sheet, int start, std::optional<qint64> barberId);
+    QList<ClashOffer> clashOffers(const data::Appointment& appointment);
     void suggest(const char* listName, data::SuggestBy by, const QString& typed);
     void chooseCustomer(int row);
     // The customer the booking will be his, and the link to his record shown
@@ -49,6 +59,14 @@ private:
     int chosenStart() const;
     std::optional<qint64> chosenBarber() const;
 
+    // What of the slot the desk chose himself (or on the day sheet): no
+    // proposal changes it.
+    struct Chosen {
+        bool day = false;
+        bool start = false;
+        bool barber = false;
+    };
+    Chosen m_chose;
     bool m_proposing = false; // the proposal sets the controls: no re-proposal
 
     // The customers last offered, and the one the desk chose from them.

@@ -7,6 +7,8 @@
 #include "screens/common/with_database.h"
 #include "screens/shell/home_screen.h"
 
+#include <utility>
+
 namespace salon {
 
 Form12::Form12()
@@ -25,6 +27,7 @@ void Form12::setBooking(qint64 id, const QString& service, const QString& custom
     m_service = service;
     m_customer = customer;
     m_backToSheet = false;
+    m_alsoClose = nullptr;
 }
 
 void Form12::setBookingFromSheet(qint64 id, const QString& service, const QString& customer)
@@ -39,36 +42,39 @@ void Form12::build(Form& f)
     const FontSpec buttonFont{"Lucida Fax", 24, Semibold, true};
     const FontSpec captionFont{"Calibri Light", 24, Light, true};
 
+    // The Tab order reads the panel top to bottom: the way to pay, the
+    // card's name and number, the tip, the cash received, then "PAY" and
+    // "Back".
     Form panel = f.frame({.name = "Frame1", .at = {240, 120, 6735, 9000}, .backColor = 0x00FFFFFF, .tabIndex = 0});
     TextBox* nameOnCard = panel.textBox({.name = "Text1",
                                          .at = {3600, 3240, 2655, 375},
                                          .font = boxFont,
-                                         .tabIndex = 9,
+                                         .tabIndex = 3,
                                          .accessibleName = QStringLiteral("Name On Card")});
     TextBox* cardNumber = panel.textBox({.name = "Text2",
                                          .at = {3600, 3840, 2895, 600},
                                          .font = boxFont,
-                                         .tabIndex = 3,
+                                         .tabIndex = 4,
                                          .accessibleName = QStringLiteral("Card No.")});
     CommandButton* back = panel.button({.name = "Command3",
                                         .caption = QStringLiteral("Back"),
                                         .at = {240, 8040, 2655, 735},
                                         .font = buttonFont,
                                         .backColor = 0x00FFFFFF,
-                                        .tabIndex = 2,
+                                        .tabIndex = 8,
                                         .picture = ":/assets/payment_back_button.jpg"});
     CommandButton* pay = panel.button({.name = "Command4",
                                        .caption = QStringLiteral("PAY"),
                                        .at = {3720, 8040, 2295, 735},
                                        .font = buttonFont,
                                        .backColor = 0x00FFFFFF,
-                                       .tabIndex = 1});
+                                       .tabIndex = 7});
     panel.label({.name = "Label1",
                  .caption = QStringLiteral("Make Payment"),
                  .at = {480, 0, 5775, 975},
                  .font = {"Lucida Fax", 36, Semibold, true},
                  .transparent = true,
-                 .tabIndex = 8});
+                 .tabIndex = 13});
     panel.image({.name = "Image2", .picture = ":/assets/payment_logo1.jpg", .at = {120, 960, 3135, 1215}});
     panel.image({.name = "Image3", .picture = ":/assets/payment_logo2.jpg", .at = {3600, 1080, 2775, 1335}});
     panel.label({.name = "Label12",
@@ -83,24 +89,24 @@ void Form12::build(Form& f)
                                               .at = {120, 0, 1275, 495},
                                               .font = boxFont,
                                               .value = true,
-                                              .tabIndex = 10});
+                                              .tabIndex = 1});
     OptionButton* cash = method.optionButton({.name = "Option2",
                                               .caption = QStringLiteral("Cash"),
                                               .at = {1500, 0, 1335, 495},
                                               .font = boxFont,
-                                              .tabIndex = 11});
+                                              .tabIndex = 2});
     panel.label({.name = "Label8",
                  .caption = QStringLiteral("Name On Card"),
                  .at = {120, 3120, 2895, 735},
                  .font = captionFont,
                  .transparent = true,
-                 .tabIndex = 7});
+                 .tabIndex = 12});
     panel.label({.name = "Label9",
                  .caption = QStringLiteral("Card No."),
                  .at = {120, 3840, 3375, 735},
                  .font = captionFont,
                  .transparent = true,
-                 .tabIndex = 6});
+                 .tabIndex = 11});
     panel.label({.name = "Label13",
                  .caption = QStringLiteral("Tip"),
                  .at = {120, 4560, 2895, 735},
@@ -109,7 +115,7 @@ void Form12::build(Form& f)
     TextBox* tip = panel.textBox({.name = "Text3",
                                   .at = {3600, 4680, 2655, 375},
                                   .font = boxFont,
-                                  .tabIndex = 12,
+                                  .tabIndex = 5,
                                   .accessibleName = QStringLiteral("Tip")});
     panel.label({.name = "Label14",
                  .caption = QStringLiteral("Cash received"),
@@ -119,15 +125,15 @@ void Form12::build(Form& f)
     TextBox* received = panel.textBox({.name = "Text4",
                                        .at = {3600, 5400, 2655, 375},
                                        .font = boxFont,
-                                       .tabIndex = 13,
+                                       .tabIndex = 6,
                                        .accessibleName = QStringLiteral("Cash received")});
     panel.label({.name = "Label10",
                  .caption = QStringLiteral("Amount"),
                  .at = {360, 6000, 2055, 735},
                  .font = {"Calibri Light", 26.25, Light, true},
                  .transparent = true,
-                 .tabIndex = 5});
-    panel.label({.name = "Label11", .at = {3120, 6120, 3255, 735}, .font = boxFont, .tabIndex = 4});
+                 .tabIndex = 10});
+    panel.label({.name = "Label11", .at = {3120, 6120, 3255, 735}, .font = boxFont, .tabIndex = 9});
     panel.label({.name = "Label15",
                  .caption = QStringLiteral("Total"),
                  .at = {360, 6720, 2655, 735},
@@ -293,10 +299,13 @@ void Form12::Command4_Click()
                             .arg(closed->toString(Qt::ISODate), stored.placement.day.toString(Qt::ISODate));
     msgBox(said, MsgPlain, QStringLiteral("Booking Saved"));
 
-    if (m_backToSheet)
+    if (m_backToSheet) {
         closeOnly(*this);
-    else
-        switchTo<Form2>(*this);
+        return;
+    }
+    if (Screen* beneath = std::exchange(m_alsoClose, nullptr))
+        beneath->Unload();
+    switchTo<Form2>(*this);
 }
 
 } // namespace salon

@@ -23,6 +23,9 @@ public:
     // As setBooking, for a payment taken over the day sheet: after "PAY" the
     // payment screen only closes, and the sheet beneath shows again.
     void setBookingFromSheet(qint64 id, const QString& service, const QString& customer = {});
+    // After "PAY" the screen beneath (the booking screen it was opened
+    // over) closes too, so that nothing done is left loaded beneath home.
+    void closeAlsoWhenPaid(Screen& beneath) { m_alsoClose = &beneath; }
 
 protected:
     void build(Form& form) override;
@@ -45,6 +48,7 @@ private:
     QString m_service;
     QString m_customer;
     bool m_backToSheet = false;
+    Screen* m_alsoClose = nullptr; // a default instance: it outlives its window
 };
 
 } // namespace salon

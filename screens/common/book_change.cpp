@@ -20,10 +20,15 @@ bool mayOverride()
     return account && account->active && data::allowed(account->role, data::Action::OverrideClash);
 }
 
+const QString kClashTitle = QStringLiteral("Barber Not Free");
+const QString kBookOver = QStringLiteral("Book over it");
+const QString kBack = QStringLiteral("Back");
+
 } // namespace
 
-std::optional<data::BookOutcome> changeBook(const std::function<data::BookOutcome(bool overbook)>& attempt,
-                                            const QString& refusedTitle)
+std::optional<data::BookOutcome>
+changeBook(const std::function<data::BookOutcome(bool overbook)>& attempt, const QString& refusedTitle,
+           const std::function<QList<ClashOffer>(const data::BookOutcome& clash)>& offersFor)
 {
     data::BookOutcome outcome;
     if (!withDatabase([&] { outcome = attempt(false); }))
@@ -32,12 +37,42 @@ std::optional<data::BookOutcome> changeBook(const std::function<data::BookOutcom
         bool owner = false;
         if (!withDatabase([&] { owner = mayOverride(); }))
             return std::nullopt;
-        if (!owner) {
-            msgBox(outcome.message, MsgWarning, QStringLiteral("Barber Not Free"));
+        const QList<ClashOffer> offers = offersFor ? offersFor(outcome) : QList<ClashOffer>();
+        if (!owner && offers.isEmpty()) {
+            msgBox(outcome.message, MsgWarning, kClashTitle);
             return std::nullopt;
         }
-        if (!askYesNo(outcome.message + QStringLiteral("\nBook over it?"), QStringLiteral("Barber Not Free")) ||
-            !requireOwner(data::Action::OverrideClash))
+        // The box says what each button does: an offer is put in the form
+        // to be looked at, booking over the clash gives the barber two
+        // customers at once, and "Back" changes nothing.
+        QString text = outcome.message;
+        QStringList buttons;
+        if (!offers.isEmpty()) {
+            QStringList captions;
+            for (const ClashOffer& offer : offers) {
+                buttons << offer.caption;
+                captions << u'"' + offer.caption + u'"';
+            }
+            text += u'\n' + QStringLiteral("Free instead: %1. Choosing one puts it in the form; nothing is booked "
+                                           "until \"Next\".")
+                                .arg(captions.join(QStringLiteral(" or ")));
+        }
+        const QString barber = outcome.clash ? outcome.clash->barber : QString();
+        const QString customer = outcome.clash ? outcome.clash->name : QString();
+        if (owner) {
+            buttons << kBookOver;
+            text += u'\n' + QStringLiteral("\"%1\" books it all the same: %2 then has %3 and this customer at the "
+                                           "same time.")
+                                .arg(kBookOver, barber, customer);
+        }
+        buttons << kBack;
+        text += u'\n' + QStringLiteral("\"%1\" changes nothing.").arg(kBack);
+        const int chosen = askChoice(text, kClashTitle, buttons);
+        if (chosen >= 0 && chosen < offers.size()) {
+            offers.at(chosen).take();
+            return std::nullopt;
+        }
+        if (!owner || buttons.value(chosen) != kBookOver || !requireOwner(data::Action::OverrideClash))
             return std::nullopt;
         if (!withDatabase([&] { outcome = attempt(true); }))
             return std::nullopt;

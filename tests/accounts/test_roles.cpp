@@ -654,9 +654,12 @@ void RolesTest::desksLeftAloneSignOut()
     watch.check();
     QVERIFY(form<Form11>().isLoaded());
     QCOMPARE(desk::accountId(), std::optional<qint64>(salon.dan.id));
-    // The booking is dropped ("Cancel"), a press that starts the time again;
-    // once it is up, the desk signs out.
+    // The booking is dropped ("Cancel", and Yes to its question), a press
+    // that starts the time again; once it is up, the desk signs out.
+    app.recorder.answer(true);
     click(form<Form11>(), "Command2");
+    EXPECT_BOXES(app.recorder, {QStringLiteral("Throw away what is typed for this booking? Nothing of it is stored."),
+                                MsgQuestion, QStringLiteral("Leave the Booking")});
     watch.check();
     QVERIFY(form<Form2>().isLoaded());
     m_idleClock += 15 * minute;

@@ -143,7 +143,7 @@ private slots:
     void incompletePaymentIsRefused_data();
     void incompletePaymentIsRefused();
     void backFromPaymentUncoversClearedBookingScreen();
-    void bookAgainAfterPaymentBringsSameScreenForward();
+    void bookAgainAfterPaymentOpensBookingAfresh();
     void priceLivesOnTheInstance();
     void databaseFailureOnBookingKeepsEverything();
     void databaseFailureOnPaymentKeepsEverything();
@@ -162,10 +162,10 @@ void BookingsTest::bookOpensEmptyBookingScreen()
     QCOMPARE(services(booking).text(), QString());
     QVERIFY(!services(booking).isEditable());
 
-    // Focus starts on "Next"; Tab walks the boxes top to bottom, the day, the
-    // start time and the barber, then "Cancel" (the day's own text field,
-    // Qt's part of the date chooser, aside, and the chosen customer's record,
-    // which shows only once a customer is chosen).
+    // Focus starts on the name; Tab walks the boxes top to bottom, the day,
+    // the start time and the barber, then "Next" and "Cancel" (the day's own
+    // text field, Qt's part of the date chooser, aside, and the chosen
+    // customer's record, which shows only once a customer is chosen).
     QStringList tabOrder;
     QWidget* w = booking.window()->focusWidget();
     QVERIFY(w);
@@ -174,7 +174,7 @@ void BookingsTest::bookOpensEmptyBookingScreen()
             tabOrder << w->objectName();
         w = w->nextInFocusChain();
     } while (w != booking.window()->focusWidget());
-    QCOMPARE(tabOrder, (QStringList{"Command1", "Text1", "Combo1", "Text2", "Text3", "DateChooser1", "Combo2", "Combo3",
+    QCOMPARE(tabOrder, (QStringList{"Text1", "Combo1", "Text2", "Text3", "DateChooser1", "Combo2", "Combo3", "Command1",
                                     "Command2"}));
     QCOMPARE(find(booking, "Text2").accessibleName(), QStringLiteral("Age"));
     QCOMPARE(find(booking, "DateChooser1").accessibleName(), QStringLiteral("Day"));
@@ -230,15 +230,15 @@ void BookingsTest::proposesNowAndAFreeBarber()
 void BookingsTest::clashIsRefusedOrOverriddenByTheOwner_data()
 {
     QTest::addColumn<QString>("account"); // who is signed in at the desk
-    QTest::addColumn<int>("answer");      // to the owner's question: -1 none asked, 0 No, 1 Yes
+    QTest::addColumn<int>("answer");      // -1 no booking over offered, 0 the owner says Back, 1 Book over it
     QTest::newRow("desk account: told, nothing stored") << "Dan" << -1;
     QTest::newRow("nobody signed in: told, nothing stored") << "" << -1;
-    QTest::newRow("owner says No: nothing stored") << "Olga" << 0;
-    QTest::newRow("owner says Yes: stored over the clash") << "Olga" << 1;
+    QTest::newRow("owner says Back: nothing stored") << "Olga" << 0;
+    QTest::newRow("owner books over it: stored over the clash") << "Olga" << 1;
 }
 
 // Ali at 10:15 clashes with Sam: the box names the clash; only the owner is
-// asked whether to book over it, and only his Yes stores it (marked).
+// offered to book over it, and only that stores it (marked).
 void BookingsTest::clashIsRefusedOrOverriddenByTheOwner()
 {
     QFETCH(QString, account);
@@ -256,18 +256,27 @@ void BookingsTest::clashIsRefusedOrOverriddenByTheOwner()
     fillBooking(booking, QStringLiteral("Uma"), QStringLiteral("Haircut"), QStringLiteral("30"),
                 QStringLiteral("07700"));
     find<ComboBox>(booking, "Combo3").setCurrentIndex(find<ComboBox>(booking, "Combo3").findText("Ali"));
-    if (answer >= 0)
-        app.recorder.answer(answer == 1);
+    // The box offers Ali's next free time and the first other barber free
+    // then; to the owner it offers booking over it too. "Back" (every
+    // answer here but the owner's Yes) changes nothing.
+    app.recorder.pick(answer == 1 ? QStringLiteral("Book over it") : QStringLiteral("Back"));
     click(booking, "Command1");
-    if (answer < 0)
-        EXPECT_BOXES(app.recorder, {kClash, MsgWarning, QStringLiteral("Barber Not Free")});
-    else if (answer == 0)
-        EXPECT_BOXES(app.recorder,
-                     {kClash + QStringLiteral("\nBook over it?"), MsgQuestion, QStringLiteral("Barber Not Free")});
+    const QString offers = QStringLiteral("\nFree instead: \"Ali at 10:45\" or \"Ben at 10:15\". Choosing one puts it "
+                                          "in the form; nothing is booked until \"Next\".");
+    const QString over = QStringLiteral("\n\"Book over it\" books it all the same: Ali then has Sam and this "
+                                        "customer at the same time.");
+    ShownMessage box{.text = kClash + offers + (answer >= 0 ? over : QString()) +
+                             QStringLiteral("\n\"Back\" changes nothing."),
+                     .style = MsgQuestion,
+                     .title = QStringLiteral("Barber Not Free")};
+    box.buttons = QStringList{QStringLiteral("Ali at 10:45"), QStringLiteral("Ben at 10:15")};
+    if (answer >= 0)
+        box.buttons << QStringLiteral("Book over it");
+    box.buttons << QStringLiteral("Back");
+    if (answer == 1)
+        EXPECT_BOXES(app.recorder, box, kBookingStored);
     else
-        EXPECT_BOXES(app.recorder,
-                     {kClash + QStringLiteral("\nBook over it?"), MsgQuestion, QStringLiteral("Barber Not Free")},
-                     kBookingStored);
+        EXPECT_BOXES(app.recorder, box);
 
     const std::optional<data::BookingDetails> stored = data::nextOrLatestBooking(QStringLiteral("Uma"));
     QCOMPARE(stored.has_value(), answer == 1);
@@ -491,10 +500,12 @@ void BookingsTest::cancelAbandonsTheBookingAndGoesHome()
     Form11& booking = openBooking();
     fillBooking(booking, QStringLiteral("Usman"), QStringLiteral("Shaving"), QStringLiteral("33"),
                 QStringLiteral("0345-1112223"));
+    app.recorder.answer(true);
     click(booking, "Command2");
 
-    // Home, with nothing stored and nothing asked.
-    QVERIFY(app.recorder.take().isEmpty());
+    // Home once the desk says so, with nothing stored.
+    EXPECT_BOXES(app.recorder, {QStringLiteral("Throw away what is typed for this booking? Nothing of it is stored."),
+                                MsgQuestion, QStringLiteral("Leave the Booking")});
     QCOMPARE(loadedForms(), QStringList{"Form2"});
     QVERIFY(!data::findFirstBooking(QStringLiteral("Usman")));
 
@@ -567,7 +578,8 @@ void BookingsTest::payStoresMaskedCardAndReturnsHome()
     QCOMPARE(rows.front().name, QStringLiteral("Faisal Ahmed"));
     QCOMPARE(rows.front().amount, QStringLiteral("380"));
     QCOMPARE(rows.front().cardNo, QStringLiteral("************1111"));
-    QCOMPARE(loadedForms(), (QStringList{"Form11", "Form2"}));
+    // The booking screen beneath closed with it: nothing stale is left.
+    QCOMPARE(loadedForms(), QStringList{"Form2"});
     QVERIFY(data::findFirstBooking(QStringLiteral("Faisal")));
 }
 
@@ -626,7 +638,7 @@ void BookingsTest::backFromPaymentUncoversClearedBookingScreen()
     QVERIFY(!app.allClosed);
 }
 
-void BookingsTest::bookAgainAfterPaymentBringsSameScreenForward()
+void BookingsTest::bookAgainAfterPaymentOpensBookingAfresh()
 {
     AppFixture app;
     book(app, QStringLiteral("Saad"), QStringLiteral("Shaving"));
@@ -639,11 +651,12 @@ void BookingsTest::bookAgainAfterPaymentBringsSameScreenForward()
     click(form<Form2>(), "Command1");
     settle();
 
+    // A booking screen of its own, loaded afresh: no service chosen yet.
     Form11& booking = form<Form11>();
     QCOMPARE(loadedForms(), QStringList{"Form11"});
-    QCOMPARE(booking.window(), bookingWindow.data());
+    QVERIFY(!bookingWindow);
     QCOMPARE(entries(services(booking)), (QStringList{"Haircut", "Hair Spa", "Shaving", "Combo(Haircut+spa+shave)"}));
-    QCOMPARE(services(booking).text(), QStringLiteral("Shaving"));
+    QCOMPARE(services(booking).text(), QString());
     QCOMPARE(textOf(booking, "Text1"), QString());
 
     // The next booking opens the payment screen afresh with its own amount.

@@ -207,7 +207,7 @@ void MoneyScreensTest::cardRoadStoresACardPayment()
     click(payment, "Command4");
 
     EXPECT_BOXES(app.recorder, {QStringLiteral("Success"), MsgPlain, QStringLiteral("Booking Saved")});
-    QCOMPARE(loadedForms(), (QStringList{"Form11", "Form2"}));
+    QCOMPARE(loadedForms(), QStringList{"Form2"}); // the booking screen beneath closed too
     const QList<StoredRow> rows = payments(app);
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].method, QStringLiteral("card"));

@@ -33,6 +33,28 @@ bool MessageRecorder::ask(const ShownMessage& question)
     return answers.takeFirst();
 }
 
+int MessageRecorder::choose(const ShownMessage& choice)
+{
+    m_shown.append(choice);
+    if (onShow)
+        onShow(choice);
+    const int last = static_cast<int>(choice.buttons.size()) - 1;
+    if (picks.isEmpty()) {
+        QTest::qFail(qPrintable(QStringLiteral("unexpected choice: \"%1\" (%2)").arg(choice.text, choice.title)),
+                     __FILE__, __LINE__);
+        return last;
+    }
+    const QString button = picks.takeFirst();
+    const qsizetype index = choice.buttons.indexOf(button);
+    if (index < 0) {
+        QTest::qFail(qPrintable(QStringLiteral("no button \"%1\" in the choice \"%2\" (%3)")
+                                    .arg(button, choice.buttons.join(QStringLiteral(", ")), choice.title)),
+                     __FILE__, __LINE__);
+        return last;
+    }
+    return static_cast<int>(index);
+}
+
 QList<ShownMessage> MessageRecorder::take()
 {
     QList<ShownMessage> taken;
@@ -49,7 +71,11 @@ QString describe(const QList<ShownMessage>& boxes)
 {
     QStringList lines;
     for (const ShownMessage& box : boxes)
-        lines << QStringLiteral("\"%1\": %2 (style %3)").arg(box.title, box.text).arg(box.style);
+        lines << QStringLiteral("\"%1\": %2 (style %3)%4")
+                     .arg(box.title, box.text)
+                     .arg(box.style)
+                     .arg(box.buttons.isEmpty() ? QString()
+                                                : QStringLiteral(" [%1]").arg(box.buttons.join(QStringLiteral(" | "))));
     return lines.isEmpty() ? QStringLiteral("no box") : lines.join(u'\n');
 }
 
@@ -99,6 +125,8 @@ AppFixture::~AppFixture()
 {
     if (!recorder.answers.isEmpty())
         QTest::qFail("answers were queued for questions that were never asked", __FILE__, __LINE__);
+    if (!recorder.picks.isEmpty())
+        QTest::qFail("buttons were queued for choices that were never offered", __FILE__, __LINE__);
     Screens::instance().reset();
     settle();
     Screens::instance().setOnAllClosed({});

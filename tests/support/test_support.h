@@ -18,11 +18,11 @@
 
 namespace salon {
 
-// Boxes compare by text, style and title, so that a test can write down the
+// Boxes compare by text, style, title and the buttons of a choice, so that a test can write down the
 // boxes it expects (see EXPECT_BOXES).
 inline bool operator==(const ShownMessage& a, const ShownMessage& b)
 {
-    return a.text == b.text && a.style == b.style && a.title == b.title;
+    return a.text == b.text && a.style == b.style && a.title == b.title && a.buttons == b.buttons;
 }
 
 } // namespace salon
@@ -40,9 +40,15 @@ class MessageRecorder : public MessageBoxSeam {
 public:
     void show(const ShownMessage& message) override;
     bool ask(const ShownMessage& question) override;
+    // A choice takes the next of the buttons queued with pick(); a choice
+    // with none queued fails the test and takes the last button.
+    int choose(const ShownMessage& choice) override;
     // Queues the answer to the next question: true for Yes.
     void answer(bool yes) { answers.append(yes); }
+    // Queues the button (by caption) to press in the next choice.
+    void pick(const QString& button) { picks.append(button); }
     QList<bool> answers;
+    QStringList picks;
     std::function<void(const ShownMessage&)> onShow;
     // The boxes shown since the last take(), and forget them.
     QList<ShownMessage> take();

@@ -43,6 +43,7 @@ class SilentMessages : public MessageBoxSeam {
 public:
     void show(const ShownMessage&) override {}
     bool ask(const ShownMessage&) override { return false; }
+    int choose(const ShownMessage& choice) override { return static_cast<int>(choice.buttons.size()) - 1; }
 };
 
 // A 1920×1080 offscreen display without window frames, so that a maximised
