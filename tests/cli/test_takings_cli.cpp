@@ -66,10 +66,10 @@ private slots:
         const ProgramRun run = runApp(takings({}), dir.path());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QString());
-        for (const QString& expected :
-             {QStringLiteral("Belmarro Salon: takings of"), QDate::currentDate().toString(Qt::ISODate),
-              QStringLiteral("Payments: 3\n"), QStringLiteral("Takings: 480.00\n"), QStringLiteral("Bookings made: 1\n"),
-              QStringLiteral("Bookings without a payment: 0\n"), QStringLiteral("\"12.50\"")})
+        for (const QString& expected : {QStringLiteral("Belmarro Salon: takings of"),
+                                        QDate::currentDate().toString(Qt::ISODate), QStringLiteral("Payments: 3\n"),
+                                        QStringLiteral("Takings: 480.00\n"), QStringLiteral("Bookings made: 1\n"),
+                                        QStringLiteral("Bookings without a payment: 0\n"), QStringLiteral("\"12.50\"")})
             QVERIFY2(run.out.contains(expected), qPrintable(expected + u'\n' + run.out));
         QVERIFY(run.out.contains(QRegularExpression(QStringLiteral("\nHaircut +1 +100.00\n"))));
 
