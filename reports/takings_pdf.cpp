@@ -48,9 +48,10 @@ QString reportHtml(const data::Takings& takings, const QDateTime& made)
     const QString table =
         QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"border-collapse: collapse\" "
                        "width=\"%1\">");
-    const auto linesTable = [&](const QList<QStringList>& rows) {
+    const auto linesTable = [&](const QList<QStringList>& rows, const QString& first) {
         QString part = table.arg(QStringLiteral("70%")) + QStringLiteral("<thead><tr>");
-        const QStringList header = serviceHeader();
+        QStringList header = serviceHeader();
+        header[0] = first;
         for (qsizetype c = 0; c < header.size(); ++c)
             part += headerCell(header.at(c), c > 0);
         part += QStringLiteral("</tr></thead>");
@@ -62,9 +63,9 @@ QString reportHtml(const data::Takings& takings, const QDateTime& made)
         }
         return part + QStringLiteral("</table>");
     };
-    html += QStringLiteral("<h3>Services</h3>") + linesTable(serviceRows(takings));
+    html += QStringLiteral("<h3>Services</h3>") + linesTable(serviceRows(takings), QStringLiteral("Service"));
     if (!takings.barbers.isEmpty())
-        html += QStringLiteral("<h3>Barbers</h3>") + linesTable(barberRows(takings));
+        html += QStringLiteral("<h3>Barbers</h3>") + linesTable(barberRows(takings), QStringLiteral("Barber"));
 
     html += QStringLiteral("<h3>Totals</h3>");
     const auto total = [](const char* caption, const QString& value) {
@@ -124,28 +125,54 @@ QStringList lineCells(const TakingsLine& line)
     return cells;
 }
 
-// The columns' widths on a page `width` wide.
+// The columns' widths on a page `width` wide: the short columns as wide as
+// their widest text; the others at least as wide as their longest word, and
+// what is left shared in proportion to how much more each would take.
 QList<qreal> columnWidths(const QFont& font, const QFont& bold, QPaintDevice& device, const QStringList& header,
                           const QList<QStringList>& rows, qreal width, qreal pad)
 {
     const QFontMetricsF metrics(font, &device);
     const QFontMetricsF boldMetrics(bold, &device);
     QList<qreal> natural(PaymentColumns::count);
+    QList<qreal> least(PaymentColumns::count);
+    const auto longestWord = [](const QFontMetricsF& m, const QString& text) {
+        qreal longest = 0;
+        for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+            longest = std::max(longest, m.horizontalAdvance(word));
+        return longest;
+    };
     for (int c = 0; c < PaymentColumns::count; ++c) {
         natural[c] = boldMetrics.horizontalAdvance(header.value(c));
-        for (const QStringList& row : rows)
+        least[c] = longestWord(boldMetrics, header.value(c));
+        for (const QStringList& row : rows) {
             natural[c] = std::max(natural[c], metrics.horizontalAdvance(row.value(c)));
+            least[c] = std::max(least[c], longestWord(metrics, row.value(c)));
+        }
         natural[c] += 2 * pad;
+        least[c] = std::min(natural[c], least[c] + 2 * pad);
     }
     qreal fixed = 0;
-    qreal wanted = 0;
-    for (int c = 0; c < PaymentColumns::count; ++c)
-        (PaymentColumns::wraps[c] ? wanted : fixed) += natural[c];
+    qreal leastSum = 0;
+    qreal more = 0;
+    for (int c = 0; c < PaymentColumns::count; ++c) {
+        if (!PaymentColumns::wraps[c]) {
+            fixed += natural[c];
+        } else {
+            leastSum += least[c];
+            more += natural[c] - least[c];
+        }
+    }
     const qreal left = std::max<qreal>(0, width - fixed);
     QList<qreal> widths = natural;
     for (int c = 0; c < PaymentColumns::count; ++c) {
-        if (PaymentColumns::wraps[c] && wanted > 0)
-            widths[c] = left * natural[c] / wanted;
+        if (!PaymentColumns::wraps[c])
+            continue;
+        if (leastSum >= left) // a page too narrow even for the words: shrink them alike
+            widths[c] = leastSum > 0 ? left * least[c] / leastSum : 0;
+        else if (leastSum + more <= left) // room for every text on one line, and to spare
+            widths[c] = natural[c] + (left - leastSum - more) * natural[c] / (leastSum + more);
+        else
+            widths[c] = least[c] + (left - leastSum) * (natural[c] - least[c]) / more;
     }
     return widths;
 }
