@@ -313,6 +313,15 @@ SignIn signIn(const QString& username, const QString& password)
     return {SignInResult::SignedIn, account, 0};
 }
 
+QDateTime recordSignUpSignIn(qint64 accountId)
+{
+    const QDateTime now = clock::now();
+    withConnection([&](Connection& connection) {
+        change(connection, kSetLastSignIn, {connection.dialect().timestamp(now), accountId});
+    });
+    return now;
+}
+
 void recordSignOut(qint64 accountId, bool idle)
 {
     audit::record(idle ? audit::Event::IdleSignOut : audit::Event::SignOut, accountId, QString());

@@ -77,6 +77,10 @@ struct SignIn {
 // the audit trail.
 SignIn signIn(const QString& username, const QString& password);
 
+// A sign-up signed its new account in at the desk: its last sign-in is now.
+// Returns the time recorded. Throws DatabaseError.
+QDateTime recordSignUpSignIn(qint64 accountId);
+
 // The desk signed out: by itself after being left alone (`idle`), or by hand.
 void recordSignOut(qint64 accountId, bool idle);
 

@@ -330,12 +330,16 @@ int cancelBookings(const QString& name, const QList<qint64>& ids, const DeskUser
 // --- the takings' additions ------------------------------------------------------
 
 // One barber's part of a day's takings: the payments stored that day for his
-// bookings and their whole-number amounts.
+// bookings and their whole-number amounts. The takings (takings.h) add, in
+// hundredths, what his payments came to less the day's refunds of them, and
+// his tips.
 struct BarberTakings {
     std::optional<qint64> barberId; // none: payments for no booking or a booking without a barber
     QString barber;                 // his name, or "no barber"
     int payments = 0;
     qint64 amount = 0;
+    qint64 netMinor = 0;  // the amounts less what the day's refunds paid back of them
+    qint64 tipsMinor = 0; // the tips less what the day's refunds paid back of them
 };
 
 struct BookTakings {

@@ -25,10 +25,12 @@ QString paymentsSql(const Dialect& dialect)
                "SELECT %1, \"p\".\"Name\", \"p\".\"service\", \"p\".\"Amount\", \"p\".\"Card_no\", "
                "COALESCE(\"u\".\"username\", \"p\".\"desk_user\"), \"p\".\"booking_id\" IS NULL, \"p\".\"id\", "
                "\"p\".\"method\", \"p\".\"amount_minor\", \"p\".\"tip_minor\", \"p\".\"received_minor\", "
-               "\"p\".\"change_minor\", \"p\".\"day_after_close\" IS NOT NULL, \"c\".\"name\" "
+               "\"p\".\"change_minor\", \"p\".\"day_after_close\" IS NOT NULL, \"c\".\"name\", \"b\".\"barber_id\", "
+               "\"br\".\"name\" "
                "FROM \"Payment\" AS \"p\" LEFT JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"p\".\"desk_account_id\" "
                "LEFT JOIN \"Booking\" AS \"b\" ON \"b\".\"id\" = \"p\".\"booking_id\" "
                "LEFT JOIN \"customers\" AS \"c\" ON \"c\".\"id\" = \"b\".\"customer_id\" "
+               "LEFT JOIN \"barbers\" AS \"br\" ON \"br\".\"id\" = \"b\".\"barber_id\" "
                "WHERE %2 ORDER BY \"p\".\"created_at\", \"p\".\"id\"")
         .arg(dialect.epochMsecs.arg(QStringLiteral("\"p\".\"created_at\"")), till::dayClause(QStringLiteral("p")));
 }
@@ -40,11 +42,14 @@ QString refundsSql(const Dialect& dialect)
     return QStringLiteral(
                "SELECT %1, \"r\".\"id\", \"r\".\"payment_id\", \"p\".\"Name\", \"r\".\"amount_minor\", "
                "\"r\".\"method\", \"r\".\"reason\", \"u\".\"username\", \"r\".\"day_after_close\" IS NOT NULL, "
-               "\"c\".\"name\" "
+               "\"c\".\"name\", \"p\".\"service\", \"b\".\"barber_id\", \"br\".\"name\", \"p\".\"amount_minor\", "
+               "(SELECT COALESCE(SUM(\"e\".\"amount_minor\"), 0) FROM \"Refund\" AS \"e\" "
+               "WHERE \"e\".\"payment_id\" = \"r\".\"payment_id\" AND \"e\".\"id\" < \"r\".\"id\") "
                "FROM \"Refund\" AS \"r\" JOIN \"Payment\" AS \"p\" ON \"p\".\"id\" = \"r\".\"payment_id\" "
                "LEFT JOIN \"users\" AS \"u\" ON \"u\".\"id\" = \"r\".\"desk_account_id\" "
                "LEFT JOIN \"Booking\" AS \"b\" ON \"b\".\"id\" = \"p\".\"booking_id\" "
                "LEFT JOIN \"customers\" AS \"c\" ON \"c\".\"id\" = \"b\".\"customer_id\" "
+               "LEFT JOIN \"barbers\" AS \"br\" ON \"br\".\"id\" = \"b\".\"barber_id\" "
                "WHERE %2 ORDER BY \"r\".\"created_at\", \"r\".\"id\"")
         .arg(dialect.epochMsecs.arg(QStringLiteral("\"r\".\"created_at\"")), till::dayClause(QStringLiteral("r")));
 }
@@ -95,35 +100,70 @@ std::optional<QString> textOrNothing(const QVariant& value)
     return value.toString();
 }
 
+// A payment's amount in hundredths as the totals count it: 0 when it is left
+// out of them.
+qint64 countedMinor(const TakingsPayment& payment)
+{
+    return payment.counted ? payment.amountMinor.value_or(*payment.counted * kMinorPerWhole) : 0;
+}
+
+// Adds to the barbers' lines what each came to in hundredths: his payments'
+// amounts and tips less what the day's refunds paid back of them. A barber
+// whose payment of an earlier day is refunded gets a line too.
+void addNetToBarbers(QList<BarberTakings>& barbers, const QList<TakingsPayment>& payments,
+                     const QList<TakingsRefund>& refunds)
+{
+    const auto lineOf = [&](const std::optional<qint64>& barberId, const QString& name) -> BarberTakings& {
+        for (BarberTakings& line : barbers) {
+            if (line.barberId == barberId)
+                return line;
+        }
+        barbers.append({barberId, barberId ? name : QStringLiteral("no barber")});
+        return barbers.last();
+    };
+    for (const TakingsPayment& payment : payments) {
+        BarberTakings& line = lineOf(payment.barberId, payment.barber);
+        line.netMinor += countedMinor(payment);
+        line.tipsMinor += payment.tipMinor;
+    }
+    for (const TakingsRefund& refund : refunds) {
+        BarberTakings& line = lineOf(refund.barberId, refund.barber);
+        line.netMinor -= refund.ofAmountMinor;
+        line.tipsMinor -= refund.ofTipMinor;
+    }
+}
+
 // Lines for the price list's services (even when none was paid), then any
 // other name the day's payments carry, then those that do not record one.
-QList<ServiceLine> serviceLines(const QList<TakingsPayment>& payments)
+QList<ServiceLine> serviceLines(const QList<TakingsPayment>& payments, const QList<TakingsRefund>& refunds)
 {
     QList<ServiceLine> lines;
     for (const Service& service : kServices)
         lines.append({QString::fromLatin1(service.name)});
     QMap<QString, ServiceLine> others;
     ServiceLine unknown;
-    for (const TakingsPayment& payment : payments) {
-        ServiceLine* line = nullptr;
-        if (!payment.service) {
-            line = &unknown;
-        } else {
-            for (ServiceLine& known : lines) {
-                if (known.service == *payment.service)
-                    line = &known;
-            }
-            if (!line) {
-                line = &others[*payment.service];
-                line->service = *payment.service;
-            }
+    const auto lineOf = [&](const std::optional<QString>& service) -> ServiceLine& {
+        if (!service)
+            return unknown;
+        for (ServiceLine& known : lines) {
+            if (known.service == *service)
+                return known;
         }
-        ++line->payments;
-        line->amount += payment.counted.value_or(0);
+        ServiceLine& other = others[*service];
+        other.service = *service;
+        return other;
+    };
+    for (const TakingsPayment& payment : payments) {
+        ServiceLine& line = lineOf(payment.service);
+        ++line.payments;
+        line.amount += payment.counted.value_or(0);
+        line.netMinor += countedMinor(payment);
     }
+    for (const TakingsRefund& refund : refunds)
+        lineOf(refund.service).netMinor -= refund.ofAmountMinor;
     for (const ServiceLine& line : std::as_const(others))
         lines.append(line);
-    if (unknown.payments > 0)
+    if (unknown.payments > 0 || unknown.netMinor != 0)
         lines.append(unknown);
     return lines;
 }
@@ -133,6 +173,14 @@ QList<ServiceLine> serviceLines(const QList<TakingsPayment>& payments)
 const QString kImportedPaymentsSql = QStringLiteral("SELECT COUNT(*) FROM \"Payment\" WHERE \"import_id\" IS NOT NULL");
 
 } // namespace
+
+RefundParts refundParts(qint64 amountMinor, qint64 earlierMinor, qint64 refundMinor)
+{
+    const qint64 amount = std::max<qint64>(0, amountMinor);
+    const qint64 before = std::min(earlierMinor, amount);
+    const qint64 after = std::min(earlierMinor + refundMinor, amount);
+    return {after - before, refundMinor - (after - before)};
+}
 
 DayBounds dayBounds(const QDate& day)
 {
@@ -198,6 +246,8 @@ Takings takingsOf(const QDate& day)
             payment.changeMinor = integerOrNothing(payments.value(12));
             payment.afterClose = payments.value(13).toBool();
             payment.customerRecord = payments.value(14).toString();
+            payment.barberId = integerOrNothing(payments.value(15));
+            payment.barber = payments.value(16).toString();
             paymentRows.push_back(std::move(payment));
         }
         payments.finish();
@@ -215,6 +265,14 @@ Takings takingsOf(const QDate& day)
             refund.refundedBy = textOrNothing(row.at(7));
             refund.afterClose = row.at(8).toBool();
             refund.customerRecord = row.at(9).toString();
+            refund.service = textOrNothing(row.at(10));
+            refund.barberId = integerOrNothing(row.at(11));
+            refund.barber = row.at(12).toString();
+            // Refunds are stored negative.
+            const RefundParts parts =
+                refundParts(row.at(13).toLongLong(), -row.at(14).toLongLong(), -refund.amountMinor);
+            refund.ofAmountMinor = parts.ofAmountMinor;
+            refund.ofTipMinor = parts.ofTipMinor;
             read.refundList.append(std::move(refund));
         }
         read.money = till::dayFigures(connection, day);
@@ -245,9 +303,14 @@ Takings takingsOf(const QDate& day)
         }
     }
     takings.payments = static_cast<int>(takings.paymentList.size());
-    takings.services = serviceLines(takings.paymentList);
+    for (const TakingsPayment& payment : std::as_const(takings.paymentList))
+        takings.takingsMinor += countedMinor(payment);
+    for (const TakingsRefund& refund : std::as_const(takings.refundList))
+        takings.takingsMinor -= refund.ofAmountMinor;
+    takings.services = serviceLines(takings.paymentList, takings.refundList);
     BookTakings book = barberTakingsOf(day);
     takings.barbers = std::move(book.barbers);
+    addNetToBarbers(takings.barbers, takings.paymentList, takings.refundList);
     takings.noShows = std::move(book.noShows);
 
     return takings;

@@ -37,6 +37,8 @@ struct TakingsPayment {
     std::optional<qint64> receivedMinor; // cash: what was handed over
     std::optional<qint64> changeMinor;   // cash: the change given
     bool afterClose = false;             // stored after its own day was closed, so it counts on this one
+    std::optional<qint64> barberId;      // the booking's barber; empty: none
+    QString barber;                      // his name, or empty
 };
 
 // One refund made on the day: a line of its own with a negative amount.
@@ -51,14 +53,33 @@ struct TakingsRefund {
     QString reason;
     std::optional<QString> refundedBy; // the owner's user name; empty: the account is gone
     bool afterClose = false;
+    // What it paid back of the payment's amount and of its tip (both
+    // positive): a payment is paid back amount first, then tip, counting the
+    // refunds made of it before.
+    qint64 ofAmountMinor = 0;
+    qint64 ofTipMinor = 0;
+    std::optional<QString> service; // the payment's service; empty: not recorded
+    std::optional<qint64> barberId; // the payment's barber; empty: none
+    QString barber;                 // his name, or empty
 };
 
+// What a refund of `refundMinor` (positive) pays back of a payment's amount
+// and of its tip, when `earlierMinor` was paid back of it before: the amount
+// first, then the tip.
+struct RefundParts {
+    qint64 ofAmountMinor = 0;
+    qint64 ofTipMinor = 0;
+};
+RefundParts refundParts(qint64 amountMinor, qint64 earlierMinor, qint64 refundMinor);
+
 // One line per service: how many payments were for it and the sum of their
-// whole-number amounts.
+// whole-number amounts; in hundredths, what they came to less the day's
+// refunds of payments for it (tips apart).
 struct ServiceLine {
     std::optional<QString> service; // a service's name; empty: payments that do not record one
     int payments = 0;
     qint64 amount = 0;
+    qint64 netMinor = 0;
 };
 
 // A stored amount left out of the totals, and why.
@@ -76,7 +97,10 @@ struct Takings {
     QList<ServiceLine> services; // the price list's services first, then any other name found
     int payments = 0;            // every payment stored that day
     qint64 takings = 0;          // the sum of the whole-number amounts
-    int bookings = 0;            // bookings stored that day
+    // The takings in hundredths: the counted amounts less what the day's
+    // refunds paid back of amounts (tips apart). The figure the desk shows.
+    qint64 takingsMinor = 0;
+    int bookings = 0; // bookings stored that day
     int bookingsWithoutPayment = 0;
     int paymentsWithoutBooking = 0;    // payments that do not record the booking they pay
     qint64 importedPayments = 0;       // payments brought from the old program: no day of their own

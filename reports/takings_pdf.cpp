@@ -12,6 +12,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace salon::reports {
 namespace {
@@ -43,23 +48,33 @@ QString reportHtml(const data::Takings& takings, const QDateTime& made)
     const QString table =
         QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" style=\"border-collapse: collapse\" "
                        "width=\"%1\">");
-    html += QStringLiteral("<h3>Services</h3>") + table.arg(QStringLiteral("60%"));
-    html += QStringLiteral("<thead><tr>") + headerCell(QStringLiteral("Service")) +
-            headerCell(QStringLiteral("Paid"), true) + headerCell(QStringLiteral("Amount"), true) +
-            QStringLiteral("</tr></thead>");
-    for (const data::ServiceLine& line : takings.services)
-        html += QStringLiteral("<tr>") + cell(serviceName(line)) + cell(QString::number(line.payments), true) +
-                cell(QString::number(line.amount), true) + QStringLiteral("</tr>");
-    html += QStringLiteral("</table>");
+    const auto linesTable = [&](const QList<QStringList>& rows, const QString& first) {
+        QString part = table.arg(QStringLiteral("70%")) + QStringLiteral("<thead><tr>");
+        QStringList header = serviceHeader();
+        header[0] = first;
+        for (qsizetype c = 0; c < header.size(); ++c)
+            part += headerCell(header.at(c), c > 0);
+        part += QStringLiteral("</tr></thead>");
+        for (const QStringList& row : rows) {
+            part += QStringLiteral("<tr>");
+            for (qsizetype c = 0; c < row.size(); ++c)
+                part += cell(row.at(c), c > 0);
+            part += QStringLiteral("</tr>");
+        }
+        return part + QStringLiteral("</table>");
+    };
+    html += QStringLiteral("<h3>Services</h3>") + linesTable(serviceRows(takings), QStringLiteral("Service"));
+    if (!takings.barbers.isEmpty())
+        html += QStringLiteral("<h3>Barbers</h3>") + linesTable(barberRows(takings), QStringLiteral("Barber"));
 
     html += QStringLiteral("<h3>Totals</h3>");
-    const auto total = [](const char* caption, qint64 value) {
-        return QStringLiteral("<p><b>%1:</b> %2</p>").arg(QString::fromLatin1(caption)).arg(value);
+    const auto total = [](const char* caption, const QString& value) {
+        return QStringLiteral("<p><b>%1:</b> %2</p>").arg(QString::fromLatin1(caption), escaped(value));
     };
-    html += total("Payments", takings.payments);
-    html += total("Takings", takings.takings);
-    html += total("Bookings made", takings.bookings);
-    html += total("Bookings without a payment", takings.bookingsWithoutPayment);
+    html += total("Payments", QString::number(takings.payments));
+    html += total("Takings", data::formatMoney(takings.takingsMinor));
+    html += total("Bookings made", QString::number(takings.bookings));
+    html += total("Bookings without a payment", QString::number(takings.bookingsWithoutPayment));
     for (const QString& note : takingsNotes(takings))
         html += QStringLiteral("<p><i>Note: %1</i></p>").arg(escaped(note));
 
@@ -89,15 +104,17 @@ QString reportHtml(const data::Takings& takings, const QDateTime& made)
 
 // The day's payments as a table drawn row by row under the summary, its
 // header repeated at the top of every page. Drawn by hand rather than laid out
-// as a rich-text table, whose layout grows slow with hundreds of rows.
+// as a rich-text table, whose layout grows slow with hundreds of rows. Every
+// cell is shown whole: the short columns (time, amounts, method) are as wide
+// as their widest text, the others share the rest of the page and wrap.
 struct PaymentColumns {
     static constexpr int count = 9;
-    static constexpr double share[count] = {0.07, 0.14, 0.14, 0.16, 0.09, 0.07, 0.07, 0.14, 0.12};
     static constexpr bool right[count] = {false, false, false, false, true, true, false, false, false};
+    static constexpr bool wraps[count] = {false, true, true, true, false, false, false, true, true};
 };
 
 // A line's cells as the page shows them: an amount left out of the totals
-// says so, and no text breaks its row.
+// says so, and a line break in a text is a space.
 QStringList lineCells(const TakingsLine& line)
 {
     QStringList cells = line.cells;
@@ -108,25 +125,124 @@ QStringList lineCells(const TakingsLine& line)
     return cells;
 }
 
-void drawRow(QPainter& painter, const QFontMetricsF& metrics, const QStringList& cells, qreal top, qreal width,
-             qreal height)
+// The columns' widths on a page `width` wide: the short columns as wide as
+// their widest text; the others at least as wide as their longest word, and
+// what is left shared in proportion to how much more each would take.
+QList<qreal> columnWidths(const QFont& font, const QFont& bold, QPaintDevice& device, const QStringList& header,
+                          const QList<QStringList>& rows, qreal width, qreal pad)
 {
-    const qreal pad = metrics.averageCharWidth() / 2;
+    const QFontMetricsF metrics(font, &device);
+    const QFontMetricsF boldMetrics(bold, &device);
+    QList<qreal> natural(PaymentColumns::count);
+    QList<qreal> least(PaymentColumns::count);
+    const auto longestWord = [](const QFontMetricsF& m, const QString& text) {
+        qreal longest = 0;
+        for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+            longest = std::max(longest, m.horizontalAdvance(word));
+        return longest;
+    };
+    for (int c = 0; c < PaymentColumns::count; ++c) {
+        natural[c] = boldMetrics.horizontalAdvance(header.value(c));
+        least[c] = longestWord(boldMetrics, header.value(c));
+        for (const QStringList& row : rows) {
+            natural[c] = std::max(natural[c], metrics.horizontalAdvance(row.value(c)));
+            least[c] = std::max(least[c], longestWord(metrics, row.value(c)));
+        }
+        natural[c] += 2 * pad;
+        least[c] = std::min(natural[c], least[c] + 2 * pad);
+    }
+    qreal fixed = 0;
+    qreal leastSum = 0;
+    qreal more = 0;
+    for (int c = 0; c < PaymentColumns::count; ++c) {
+        if (!PaymentColumns::wraps[c]) {
+            fixed += natural[c];
+        } else {
+            leastSum += least[c];
+            more += natural[c] - least[c];
+        }
+    }
+    const qreal left = std::max<qreal>(0, width - fixed);
+    QList<qreal> widths = natural;
+    for (int c = 0; c < PaymentColumns::count; ++c) {
+        if (!PaymentColumns::wraps[c])
+            continue;
+        if (leastSum >= left) // a page too narrow even for the words: shrink them alike
+            widths[c] = leastSum > 0 ? left * least[c] / leastSum : 0;
+        else if (leastSum + more <= left) // room for every text on one line, and to spare
+            widths[c] = natural[c] + (left - leastSum - more) * natural[c] / (leastSum + more);
+        else
+            widths[c] = least[c] + (left - leastSum) * (natural[c] - least[c]) / more;
+    }
+    return widths;
+}
+
+// A cell's text laid out in `width`, wrapped at word boundaries (or anywhere
+// in a word longer than the column).
+struct CellText {
+    std::unique_ptr<QTextLayout> layout;
+    qreal height = 0;
+};
+
+CellText layOut(const QString& text, const QFont& font, QPaintDevice& device, qreal width, bool right)
+{
+    CellText cell{std::make_unique<QTextLayout>(text, font, &device)};
+    QTextOption option(right ? Qt::AlignRight : Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    cell.layout->setTextOption(option);
+    cell.layout->beginLayout();
+    for (QTextLine line = cell.layout->createLine(); line.isValid(); line = cell.layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, cell.height));
+        cell.height += line.height();
+    }
+    cell.layout->endLayout();
+    return cell;
+}
+
+// One row laid out: its cells and its height.
+struct TableRow {
+    std::vector<CellText> cells;
+    qreal height = 0;
+};
+
+TableRow layOutRow(const QStringList& cells, const QFont& font, QPaintDevice& device, const QList<qreal>& widths,
+                   qreal pad, qreal minimum)
+{
+    TableRow row;
+    row.height = minimum;
+    for (int c = 0; c < PaymentColumns::count; ++c) {
+        row.cells.push_back(layOut(cells.value(c), font, device, widths.at(c) - 2 * pad, PaymentColumns::right[c]));
+        row.height = std::max(row.height, row.cells.back().height + pad);
+    }
+    return row;
+}
+
+void drawRow(QPainter& painter, const TableRow& row, const QList<qreal>& widths, qreal top, qreal width, qreal pad)
+{
     qreal left = 0;
     for (int c = 0; c < PaymentColumns::count; ++c) {
-        const qreal columnWidth = width * PaymentColumns::share[c];
-        const QRectF box(left + pad, top, columnWidth - 2 * pad, height);
-        const QString text = metrics.elidedText(cells.value(c), Qt::ElideRight, box.width());
-        painter.drawText(box, Qt::AlignVCenter | (PaymentColumns::right[c] ? Qt::AlignRight : Qt::AlignLeft), text);
-        left += columnWidth;
+        const CellText& cell = row.cells.at(static_cast<size_t>(c));
+        cell.layout->draw(&painter, QPointF(left + pad, top + (row.height - cell.height) / 2));
+        left += widths.at(c);
     }
-    painter.drawLine(QPointF(0, top + height), QPointF(width, top + height));
+    painter.drawLine(QPointF(0, top + row.height), QPointF(width, top + row.height));
 }
 
 } // namespace
 
+void setReportMargins(QPagedPaintDevice& device)
+{
+    const QMarginsF now = device.pageLayout().margins(QPageLayout::Millimeter);
+    const auto atLeast = [](qreal margin) { return std::max(margin, kReportMarginMm); };
+    device.setPageMargins(
+        QMarginsF(atLeast(now.left()), atLeast(now.top()), atLeast(now.right()), atLeast(now.bottom())),
+        QPageLayout::Millimeter);
+}
+
 bool renderTakings(const data::Takings& takings, QPagedPaintDevice& device, const QDateTime& made)
 {
+    setReportMargins(device);
     QPainter painter;
     if (!painter.begin(&device))
         return false;
@@ -145,9 +261,10 @@ bool renderTakings(const data::Takings& takings, QPagedPaintDevice& device, cons
     const QFontMetricsF metrics(font, &device);
     const qreal footerHeight = QFontMetricsF(footerFont, &device).height() * 2;
     const qreal bodyHeight = area.height() - footerHeight;
+    const qreal pad = metrics.averageCharWidth() / 2;
     const qreal rowHeight = metrics.height() * 1.5;
 
-    // The summary: title, lines per service, totals and notes.
+    // The summary: title, lines per service and per barber, totals and notes.
     QTextDocument summary;
     summary.documentLayout()->setPaintDevice(&device);
     summary.setDefaultFont(font);
@@ -156,36 +273,50 @@ bool renderTakings(const data::Takings& takings, QPagedPaintDevice& device, cons
     summary.setTextWidth(area.width());
     const qreal summaryHeight = std::min(summary.size().height(), bodyHeight);
 
-    // How many payment rows each page holds, and so how many pages there are.
+    // The payment rows laid out, then given to pages as they fit.
     const QList<TakingsLine> lines = takingsLines(takings);
-    const qsizetype rows = lines.size();
-    const auto fits = [&](qreal space) { return std::max<qsizetype>(1, qsizetype((space - rowHeight) / rowHeight)); };
-    const qsizetype firstPageRows = std::max<qsizetype>(0, qsizetype((bodyHeight - summaryHeight) / rowHeight) - 1);
-    const qsizetype perPage = fits(bodyHeight);
-    const qsizetype rest = std::max<qsizetype>(0, rows - firstPageRows);
-    const int pages = 1 + int((rest + perPage - 1) / perPage);
-
+    QList<QStringList> cells;
+    for (const TakingsLine& line : lines)
+        cells.append(lineCells(line));
     const QStringList header = takingsLineHeader();
+    const QList<qreal> widths = columnWidths(font, bold, device, header, cells, area.width(), pad);
+    const TableRow headerRow = layOutRow(header, bold, device, widths, pad, rowHeight);
+    std::vector<TableRow> rows;
+    rows.reserve(static_cast<size_t>(cells.size()));
+    for (const QStringList& row : std::as_const(cells))
+        rows.push_back(layOutRow(row, font, device, widths, pad, rowHeight));
+    QList<qsizetype> pageStarts{0}; // the first row of each page
+    {
+        qreal space = bodyHeight - summaryHeight - headerRow.height;
+        for (qsizetype r = 0; r < qsizetype(rows.size()); ++r) {
+            const qreal height = rows.at(static_cast<size_t>(r)).height;
+            const bool pageEmpty = pageStarts.size() > 1 && pageStarts.last() == r;
+            if (height > space && !pageEmpty) {
+                pageStarts.append(r);
+                space = bodyHeight - headerRow.height;
+            }
+            space -= height;
+        }
+    }
+    const int pages = int(pageStarts.size());
+
     const QString footerLeft = QStringLiteral("%1 - takings of %2").arg(appTitle(), takings.day.toString(Qt::ISODate));
-    qsizetype next = 0;
     for (int page = 0; page < pages; ++page) {
         if (page > 0)
             device.newPage();
         qreal top = 0;
-        qsizetype capacity = perPage;
         if (page == 0) {
             summary.drawContents(&painter, QRectF(0, 0, area.width(), summaryHeight));
             top = summaryHeight;
-            capacity = firstPageRows;
         }
-        if (next < rows && capacity > 0) {
-            painter.setFont(bold);
-            drawRow(painter, metrics, header, top, area.width(), rowHeight);
-            top += rowHeight;
-            painter.setFont(font);
-            for (qsizetype shown = 0; shown < capacity && next < rows; ++shown, ++next) {
-                drawRow(painter, metrics, lineCells(lines.at(next)), top, area.width(), rowHeight);
-                top += rowHeight;
+        const qsizetype first = pageStarts.at(page);
+        const qsizetype end = page + 1 < pages ? pageStarts.at(page + 1) : qsizetype(rows.size());
+        if (first < end) {
+            drawRow(painter, headerRow, widths, top, area.width(), pad);
+            top += headerRow.height;
+            for (qsizetype r = first; r < end; ++r) {
+                drawRow(painter, rows.at(static_cast<size_t>(r)), widths, top, area.width(), pad);
+                top += rows.at(static_cast<size_t>(r)).height;
             }
         }
 
@@ -205,7 +336,8 @@ base::Result<> writeTakingsPdf(const data::Takings& takings, const QString& path
     pdf.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&pdf);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(kReportMarginMm, kReportMarginMm, kReportMarginMm, kReportMarginMm),
                                          QPageLayout::Millimeter));
         writer.setTitle(QStringLiteral("%1: takings of %2").arg(appTitle(), takings.day.toString(Qt::ISODate)));
         writer.setCreator(appTitle());

@@ -14,6 +14,13 @@ class QPagedPaintDevice;
 // alone: the takings screen prints it, the command line writes it as PDF.
 namespace salon::reports {
 
+// The least margin of a printed or saved report's page, in millimetres.
+inline constexpr qreal kReportMarginMm = 15;
+
+// Widens the page margins of `device` to at least kReportMarginMm, keeping
+// any wider margin it has: a printer's own default may be a few millimetres.
+void setReportMargins(QPagedPaintDevice& device);
+
 // Lays the report out on the pages of `device` (a PDF writer or a printer).
 // Returns false when the device cannot be painted on.
 bool renderTakings(const data::Takings& takings, QPagedPaintDevice& device, const QDateTime& made);

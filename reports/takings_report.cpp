@@ -39,6 +39,35 @@ QString serviceName(const data::ServiceLine& line)
     return orNotRecorded(line.service);
 }
 
+QString amountText(const data::TakingsPayment& payment)
+{
+    if (!payment.counted)
+        return payment.amount;
+    return data::formatMoney(payment.amountMinor.value_or(*payment.counted * data::kMinorPerWhole));
+}
+
+QStringList serviceHeader()
+{
+    return {QStringLiteral("Service"), QStringLiteral("Paid"), QStringLiteral("Amount"), QStringLiteral("Tips")};
+}
+
+QList<QStringList> serviceRows(const data::Takings& takings)
+{
+    QList<QStringList> rows;
+    for (const data::ServiceLine& line : takings.services)
+        rows.append({serviceName(line), QString::number(line.payments), data::formatMoney(line.netMinor), QString()});
+    return rows;
+}
+
+QList<QStringList> barberRows(const data::Takings& takings)
+{
+    QList<QStringList> rows;
+    for (const data::BarberTakings& line : takings.barbers)
+        rows.append({QStringLiteral("Barber: ") + line.barber, QString::number(line.payments),
+                     data::formatMoney(line.netMinor), data::formatMoney(line.tipsMinor)});
+    return rows;
+}
+
 QString dayTitle(const QDate& day)
 {
     return QLocale::c().toString(day, QStringLiteral("dddd d MMMM yyyy"));
@@ -94,8 +123,8 @@ QList<TakingsLine> takingsLines(const data::Takings& takings)
         lines.append({payment.id,
                       payment.at,
                       {timeText(payment.at), payment.customer, payment.customerRecord,
-                       orNotRecorded(payment.service) + (payment.afterClose ? afterClose() : QString()), payment.amount,
-                       payment.tipMinor != 0 ? data::formatMoney(payment.tipMinor) : QString(),
+                       orNotRecorded(payment.service) + (payment.afterClose ? afterClose() : QString()),
+                       amountText(payment), payment.tipMinor != 0 ? data::formatMoney(payment.tipMinor) : QString(),
                        data::methodName(payment.method), payment.card, orNotRecorded(payment.deskUser)},
                       payment.counted.has_value()});
     for (const data::TakingsRefund& refund : takings.refundList)
@@ -152,30 +181,36 @@ QStringList noShowLines(const data::Takings& takings)
 
 QString takingsText(const data::Takings& takings, const QString& salonName, const QDateTime& made)
 {
+    const QList<QStringList> services = serviceRows(takings);
+    const QList<QStringList> barbers = barberRows(takings);
     qsizetype width = QStringLiteral("Service").size();
-    for (const data::ServiceLine& line : takings.services)
-        width = std::max(width, serviceName(line).size());
-    for (const data::BarberTakings& line : takings.barbers)
-        width = std::max(width, line.barber.size());
-    const auto row = [&](const QString& service, const QString& paid, const QString& amount) {
-        return service.leftJustified(width + 2) + paid.rightJustified(6) + amount.rightJustified(12) + u'\n';
+    for (const QList<QStringList>& rows : {services, barbers}) {
+        for (const QStringList& line : rows)
+            width = std::max(width, line.at(0).size());
+    }
+    const auto row = [&](const QStringList& cells) {
+        QString line = cells.at(0).leftJustified(width + 2) + cells.at(1).rightJustified(6) +
+                       cells.at(2).rightJustified(14) + cells.at(3).rightJustified(12);
+        while (line.endsWith(u' '))
+            line.chop(1);
+        return line + u'\n';
     };
 
     QString text;
     text += QStringLiteral("%1: takings of %2 (%3)\n")
                 .arg(salonName, dayTitle(takings.day), takings.day.toString(Qt::ISODate));
     text += QStringLiteral("Made %1\n\n").arg(made.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    text += row(QStringLiteral("Service"), QStringLiteral("Paid"), QStringLiteral("Amount"));
-    for (const data::ServiceLine& line : takings.services)
-        text += row(serviceName(line), QString::number(line.payments), QString::number(line.amount));
-    if (!takings.barbers.isEmpty()) {
-        text += u'\n' + row(QStringLiteral("Barber"), QStringLiteral("Paid"), QStringLiteral("Amount"));
-        for (const data::BarberTakings& line : takings.barbers)
-            text += row(line.barber, QString::number(line.payments), QString::number(line.amount));
+    text += row(serviceHeader());
+    for (const QStringList& line : services)
+        text += row(line);
+    if (!barbers.isEmpty()) {
+        text += u'\n';
+        for (const QStringList& line : barbers)
+            text += row(line);
     }
     text += u'\n';
     text += QStringLiteral("Payments: %1\n").arg(takings.payments);
-    text += QStringLiteral("Takings: %1\n").arg(takings.takings);
+    text += QStringLiteral("Takings: %1\n").arg(data::formatMoney(takings.takingsMinor));
     text += QStringLiteral("Bookings made: %1\n").arg(takings.bookings);
     text += QStringLiteral("Bookings without a payment: %1\n").arg(takings.bookingsWithoutPayment);
     text += u'\n';
@@ -238,7 +273,7 @@ QByteArray takingsCsv(const data::Takings& takings)
             timeText(payment.at),
             csvField(payment.customer),
             csvField(orNotRecorded(payment.service)),
-            csvField(payment.amount, !payment.counted),
+            csvField(amountText(payment), !payment.counted),
             csvField(payment.card),
             csvField(orNotRecorded(payment.deskUser)),
             payment.counted ? QStringLiteral("yes") : QStringLiteral("no"),

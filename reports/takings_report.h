@@ -21,6 +21,17 @@ QString notRecorded();
 // A service line's name, or notRecorded().
 QString serviceName(const data::ServiceLine& line);
 
+// A payment's amount as the reports show every amount (data::formatMoney,
+// "100.00"); the stored text as it is when it is left out of the totals.
+QString amountText(const data::TakingsPayment& payment);
+
+// The lines per service and per barber as the screen and the reports show
+// them: a header (Service, Paid, Amount, Tips) and a row per line, the
+// barbers' named "Barber: Ali", every amount net of the day's refunds.
+QStringList serviceHeader();
+QList<QStringList> serviceRows(const data::Takings& takings);
+QList<QStringList> barberRows(const data::Takings& takings);
+
 // "Sunday 13 December 2026", the day as the report names it.
 QString dayTitle(const QDate& day);
 

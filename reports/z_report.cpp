@@ -3,6 +3,7 @@
 #include "base/files.h"
 #include "base/salon.h"
 #include "data/accounts.h"
+#include "reports/takings_pdf.h"
 #include "reports/takings_report.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -286,6 +287,7 @@ base::Result<> writeZReportCsv(const data::ZReport& report, const QString& path)
 
 bool renderZReport(const data::ZReport& report, QPagedPaintDevice& device, const QDateTime& made)
 {
+    setReportMargins(device);
     // Carlito without ligatures, as the takings are drawn, so that the PDF's
     // text reads back as written.
     QFont font(QStringLiteral("Carlito"), 10);
@@ -318,7 +320,8 @@ base::Result<> writeZReportPdf(const data::ZReport& report, const QString& path,
     pdf.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&pdf);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(kReportMarginMm, kReportMarginMm, kReportMarginMm, kReportMarginMm),
                                          QPageLayout::Millimeter));
         writer.setTitle(QStringLiteral("%1: %2").arg(appTitle(), zTitle(report.close)));
         writer.setCreator(appTitle());

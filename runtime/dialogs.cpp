@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 namespace salon {
@@ -15,9 +15,13 @@ public:
         return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggestedPath, filter);
     }
 
-    bool setUpPrinter(QPrinter& printer) override
+    bool previewAndPrint(QPrinter& printer, const std::function<void(QPrinter&)>& paint) override
     {
-        QPrintDialog dialog(&printer, QApplication::activeWindow());
+        // The preview draws the pages each time it shows them, and once more
+        // on the printer when the user prints (its print button asks for the
+        // printer first).
+        QPrintPreviewDialog dialog(&printer, QApplication::activeWindow());
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&](QPrinter* target) { paint(*target); });
         return dialog.exec() == QDialog::Accepted;
     }
 };
@@ -37,9 +41,9 @@ QString saveFileDialog(const QString& title, const QString& suggestedPath, const
     return g_seam->saveFileName(title, suggestedPath, filter);
 }
 
-bool printDialog(QPrinter& printer)
+bool printWithPreview(QPrinter& printer, const std::function<void(QPrinter&)>& paint)
 {
-    return g_seam->setUpPrinter(printer);
+    return g_seam->previewAndPrint(printer, paint);
 }
 
 } // namespace salon

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QPrinter;
 
 // The system's file and print dialogs. Every one the application shows goes
@@ -13,9 +15,11 @@ public:
     virtual ~DialogSeam() = default;
     // The file the user chose to save to; empty when the dialog was cancelled.
     virtual QString saveFileName(const QString& title, const QString& suggestedPath, const QString& filter) = 0;
-    // Lets the user choose a printer and its settings for `printer`; false when
-    // the dialog was cancelled.
-    virtual bool setUpPrinter(QPrinter& printer) = 0;
+    // Shows the pages `paint` draws on `printer` and, when the user prints
+    // them from there (choosing the printer and its settings), has `paint`
+    // draw them on the printer last. False when the preview was closed
+    // without printing.
+    virtual bool previewAndPrint(QPrinter& printer, const std::function<void(QPrinter&)>& paint) = 0;
 };
 
 // Installs `seam` (not owned); nullptr restores the real dialogs.
@@ -25,7 +29,9 @@ void setDialogSeam(DialogSeam* seam);
 // overwriting a file. Returns the chosen path, or empty when cancelled.
 QString saveFileDialog(const QString& title, const QString& suggestedPath, const QString& filter);
 
-// The system's print dialog for `printer`; false when cancelled.
-bool printDialog(QPrinter& printer);
+// A print preview of what `paint` draws, printed on `printer` when the user
+// asks from it (the last call of `paint` draws on the printer); false when the
+// preview was closed without printing.
+bool printWithPreview(QPrinter& printer, const std::function<void(QPrinter&)>& paint);
 
 } // namespace salon

@@ -375,6 +375,13 @@ void threeAccounts(Screen& accounts)
     accounts.table("Table1").selectRow(1);
 }
 
+// The owner at the desk: home names her.
+void ownerAtHome(Screen& home)
+{
+    desk::setAccount(*data::signUp(QStringLiteral("Olga Marsh"), QStringLiteral("pw"), QString()).account);
+    home.Show();
+}
+
 // Today's trail after the three accounts were made and used.
 void dayOfTrail(Screen& audit)
 {
@@ -407,7 +414,7 @@ const std::vector<Entry>& screens()
         {"Form3", "login", "Login screen", Maximised, instanceOf<Form3>, userAndPassword},
         {"Form4", "signup", "Sign-up screen", Maximised, instanceOf<Form4>, userAndPassword},
         {"Form5", "reset", "Password reset screen", Maximised, instanceOf<Form5>, resetTyped},
-        {"Form2", "home", "Home screen", Maximised, instanceOf<Form2>},
+        {"Form2", "home", "Home screen", Maximised, instanceOf<Form2>, ownerAtHome},
         {"Form11", "booking", "Booking screen", Maximised, instanceOf<Form11>, bookingTyped},
         {"Form12", "payment", "Payment screen", Maximised, instanceOf<Form12>, paymentTyped},
         {"Form9", "search", "Booking search screen", Maximised, instanceOf<Form9>, bookingFound},

@@ -9,6 +9,8 @@
 #include "screens/shell/desk_guard.h"
 #include "screens/shell/home_screen.h"
 
+#include <algorithm>
+
 namespace salon {
 
 Form3::Form3()
@@ -83,12 +85,29 @@ void Form3::build(Form& f)
              .transparent = true,
              .foreColor = SysColor::WindowText,
              .tabIndex = 0});
+    // Why the desk is here, when it signed out by itself.
+    f.label({.name = "Label6",
+             .at = {4800, 2280, 12000, 555},
+             .font = {"Calibri", 18, Bold},
+             .transparent = true,
+             .foreColor = 0x000000C0,
+             .alignment = Qt::AlignCenter});
     f.image({.name = "Image1", .picture = ":/assets/login_background.jpg", .at = {0, 0, 22815, 12375}});
 
     onClick(login, [this] { Command1_Click(); });
     pressOnEnter({username, password}, login);
     onClick(reset, [this] { switchTo<Form5>(*this); });
     onClick(signup, [this] { switchTo<Form4>(*this); });
+}
+
+void Form3::sayIdleSignOut(qint64 idleMs)
+{
+    const auto count = [](qint64 n, const char* unit) {
+        return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1StringView(unit), n == 1 ? QString() : QStringLiteral("s"));
+    };
+    const qint64 minutes = idleMs / 60'000;
+    const QString time = minutes >= 1 ? count(minutes, "minute") : count(std::max<qint64>(1, idleMs / 1000), "second");
+    label("Label6").setText(QStringLiteral("Signed out after %1 without use.").arg(time));
 }
 
 // "LOGIN": signs the typed name in and, on success, opens the home screen over

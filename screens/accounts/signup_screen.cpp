@@ -103,6 +103,9 @@ void Form4::Command1_Click()
     // 3. The new account is the one at the desk from now on. Confirm (the
     //    salon's first account says that it is the owner), then show the
     //    code: this is the only time it can be read.
+    // Signed in by signing up: recorded as a sign-in (a failure to record
+    // it is reported; the account is made and at the desk all the same).
+    withDatabase([&] { added.account->lastSignIn = data::recordSignUpSignIn(added.account->id); });
     startDeskSession(*added.account);
     msgBox(added.account->role == data::Role::Owner
                ? QStringLiteral("Success\nThis first account is the salon's owner.")

@@ -103,9 +103,19 @@ void Form10::Command1_Click()
     QList<qint64> ids;
     for (const data::BookingDetails& b : upcoming)
         ids << b.id;
-    if (!withDatabase([&] { data::cancelBookings(name, ids, desk::accountId()); }))
+    int cancelled = 0;
+    if (!withDatabase([&] { cancelled = data::cancelBookings(name, ids, desk::accountId()); }))
         return;
-    msgBox(QStringLiteral("success"), MsgPlain);
+    // What was cancelled, by count and time; a booking paid, arrived or ended
+    // since it was counted stayed as it was.
+    const QString done =
+        cancelled == upcoming.size()
+            ? QStringLiteral("Cancelled %1 booking(s) for %2:\n%3")
+                  .arg(QString::number(cancelled), name, bookingLines(upcoming))
+            : QStringLiteral("Cancelled %1 of the %2 booking(s) for %3; the others were paid, arrived or ended "
+                             "meanwhile and stay as they are:\n%4")
+                  .arg(QString::number(cancelled), QString::number(upcoming.size()), name, bookingLines(upcoming));
+    msgBox(done, MsgInformation, QStringLiteral("Booking Cancelled"));
     nameBox.setText(QString()); // only once the message has been dismissed
 }
 

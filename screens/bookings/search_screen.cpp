@@ -87,46 +87,39 @@ void Form9::build(Form& f)
     const auto valueLabel = [&](const char* name, Twips at, int tabIndex) {
         card.label({.name = name, .at = at, .font = value, .transparent = true, .tabIndex = tabIndex});
     };
-    // The values lie in front of the captions, whose opaque boxes reach under them.
-    valueLabel("Label13", {2160, 1440, 1575, 255}, 13); // Name
-    valueLabel("Label14", {1920, 2280, 1695, 255}, 14); // Style
-    valueLabel("Label15", {1920, 3000, 1575, 255}, 15); // the day
-    valueLabel("Label16", {2040, 3720, 1575, 255}, 16); // the barber
-    valueLabel("Label17", {5280, 1440, 1455, 255}, 17); // Age
-    valueLabel("Label18", {4920, 2280, 1575, 255}, 18); // Contact, beside "Amount"
-    valueLabel("Label19", {4920, 3000, 1575, 255}, 19); // the time
-    valueLabel("Label20", {5160, 3720, 1335, 255}, 20); // the status
     card.label({.name = "Label21",
                 .caption = QStringLiteral("Belmarro"),
                 .at = {1920, 120, 3135, 615},
                 .font = {"Lucida Calligraphy", 18},
                 .tabIndex = 8});
-    card.label({.name = "Label4",
-                .caption = QStringLiteral("Customer Name :"),
-                .at = {360, 1440, 2055, 375},
-                .font = caption,
-                .tabIndex = 9});
-    card.label({.name = "Label7",
-                .caption = QStringLiteral("Age"),
-                .at = {3840, 1440, 1455, 375},
-                .font = caption,
-                .tabIndex = 10});
-    card.label({.name = "Label8",
-                .caption = QStringLiteral("Amount"),
-                .at = {3840, 2280, 1215, 255},
-                .font = caption,
-                .tabIndex = 11});
-    card.label({.name = "Label11",
-                .caption = QStringLiteral("Style"),
-                .at = {360, 2280, 975, 255},
-                .font = caption,
-                .tabIndex = 12});
+    // Two columns of four: each caption with its value under it, side by
+    // side and never over one another.
+    constexpr int kLeft = 360;
+    constexpr int kRight = 3480;
+    constexpr int kWidth = 2760;
+    constexpr int kCaptionHeight = 300;
+    constexpr int kValueHeight = 315;
+    const auto captionLabel = [&](const char* name, const QString& text, int left, int top, int tabIndex) {
+        card.label({.name = name,
+                    .caption = text,
+                    .at = {left, top, kWidth, kCaptionHeight},
+                    .font = caption,
+                    .tabIndex = tabIndex});
+    };
+    const auto pair = [&](const char* captionName, const QString& text, const char* valueName, int left, int top,
+                          int captionTab, int valueTab) {
+        captionLabel(captionName, text, left, top, captionTab);
+        valueLabel(valueName, {left, top + kCaptionHeight + 30, kWidth, kValueHeight}, valueTab);
+    };
+    pair("Label4", QStringLiteral("Customer Name"), "Label13", kLeft, 960, 9, 13);
+    pair("Label7", QStringLiteral("Age"), "Label17", kRight, 960, 10, 17);
+    pair("Label11", QStringLiteral("Style"), "Label14", kLeft, 1920, 12, 14);
+    pair("Label8", QStringLiteral("Contact"), "Label18", kRight, 1920, 11, 18);
     // When and with whom, from the appointment book.
-    card.label({.name = "Label2", .caption = QStringLiteral("Day"), .at = {360, 3000, 975, 255}, .font = caption});
-    card.label({.name = "Label6", .caption = QStringLiteral("Time"), .at = {3840, 3000, 975, 255}, .font = caption});
-    card.label({.name = "Label9", .caption = QStringLiteral("Barber"), .at = {360, 3720, 1215, 255}, .font = caption});
-    card.label(
-        {.name = "Label10", .caption = QStringLiteral("Status"), .at = {3840, 3720, 1215, 255}, .font = caption});
+    pair("Label2", QStringLiteral("Day"), "Label15", kLeft, 2880, -1, 15);
+    pair("Label6", QStringLiteral("Time"), "Label19", kRight, 2880, -1, 19);
+    pair("Label9", QStringLiteral("Barber"), "Label16", kLeft, 3840, -1, 16);
+    pair("Label10", QStringLiteral("Status"), "Label20", kRight, 3840, -1, 20);
 
     f.image({.name = "Image1", .picture = ":/assets/search_background.jpg", .at = {0, 120, 22815, 12375}});
 

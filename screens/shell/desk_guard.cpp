@@ -30,6 +30,7 @@ void applyIdleMinutes(int minutes)
 
 void signOut(bool idle)
 {
+    const qint64 idleMs = runtime::IdleWatch::instance().timeout();
     runtime::IdleWatch::instance().stop();
     if (const std::optional<qint64> id = desk::accountId()) {
         try {
@@ -43,6 +44,8 @@ void signOut(bool idle)
     for (Screen* screen : Screens::instance().loadedScreens())
         screen->Unload();
     form<Form3>().Show();
+    if (idle)
+        form<Form3>().sayIdleSignOut(idleMs);
 }
 
 bool typingNotStored()

@@ -1,7 +1,9 @@
 #include "screens/shell/home_screen.h"
 
+#include "data/accounts.h"
 #include "data/audit.h"
 #include "data/book.h"
+#include "data/error.h"
 #include "screens/accounts/accounts_screen.h"
 #include "screens/book/barbers_screen.h"
 #include "screens/common/desk_session.h"
@@ -75,6 +77,14 @@ void Form2::build(Form& f)
     headerLink("Label3", "Login", {20760, 360, 1095, 495}, 3); // no action
     Label* cancelBooking = headerLink("Label8", "Cancel Booking", {10320, 360, 2295, 495}, 7);
     Label* findBooking = headerLink("Label7", "Find Booking", {7440, 360, 1935, 495}, 8);
+    // Who is at the desk: "Signed in: olga (owner)".
+    f.label({.name = "Label10",
+             .at = {14400, 1320, 8400, 495},
+             .font = {"Calibri", 15.75, Bold},
+             .foreColor = SysColor::WindowText,
+             .backColor = SysColor::WindowBackground,
+             .tabIndex = 14,
+             .alignment = Qt::AlignRight | Qt::AlignVCenter});
     f.label({.name = "Label5",
              .caption = QStringLiteral("Welcome to Belmarro Salon"),
              .at = {840, 5040, 10455, 735},
@@ -123,6 +133,26 @@ void Form2::build(Form& f)
     onClick(contact, [this] { switchTo<Form8>(*this); });
     onClick(findBooking, [this] { switchTo<Form9>(*this); });
     onClick(cancelBooking, [this] { switchTo<Form10>(*this); });
+}
+
+// Names the account at the desk and its role; nobody signed in shows no line.
+void Form2::Load()
+{
+    Label& who = label("Label10");
+    const std::optional<qint64> id = desk::accountId();
+    if (!id) {
+        who.hide();
+        return;
+    }
+    QString text = QStringLiteral("Signed in: %1").arg(desk::user());
+    try {
+        if (const std::optional<data::Account> account = data::accountById(*id))
+            text += QStringLiteral(" (%1)").arg(data::roleName(account->role));
+    } catch (const data::DatabaseError&) {
+        // The name alone: the screens report the database when they use it.
+    }
+    who.setText(text);
+    who.show();
 }
 
 // TAKINGS: the owner's; opening them goes into the audit trail.

@@ -618,7 +618,7 @@ QString Form19::chooseFile(int zNumber, const QString& title, const QString& ext
                           filter);
 }
 
-// Print: the system's print dialog, then the Z report on the chosen printer.
+// Print: a preview of the Z report, printed from there on the chosen printer.
 void Form19::Command2_Click()
 {
     if (!requireOwner(data::Action::CloseDay))
@@ -629,10 +629,12 @@ void Form19::Command2_Click()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setDocName(QStringLiteral("z-report-%1").arg(report->close.zNumber));
-    if (!printDialog(printer))
-        return;
     bool drawn = false;
-    withDatabase([&] { drawn = reports::renderZReport(*report, printer, QDateTime::currentDateTime()); });
+    const auto paint = [&](QPrinter& target) {
+        withDatabase([&] { drawn = reports::renderZReport(*report, target, QDateTime::currentDateTime()); });
+    };
+    if (!printWithPreview(printer, paint))
+        return;
     if (!drawn) {
         msgBox(QStringLiteral("The report could not be printed."), MsgError, QStringLiteral("Print Failed"));
         return;

@@ -157,9 +157,10 @@ void Form13::build(Form& f)
     panel.table({.name = "Table2",
                  .at = {360, 1680, 7440, 2535},
                  .font = tableFont,
-                 .columns = {{QStringLiteral("Service"), 4215},
-                             {QStringLiteral("Paid"), 1215, Qt::AlignRight},
-                             {QStringLiteral("Amount"), 1710, Qt::AlignRight}},
+                 .columns = {{QStringLiteral("Service"), 3255},
+                             {QStringLiteral("Paid"), 900, Qt::AlignRight},
+                             {QStringLiteral("Amount"), 1650, Qt::AlignRight},
+                             {QStringLiteral("Tips"), 1335, Qt::AlignRight}},
                  .tabIndex = 2,
                  .accessibleName = QStringLiteral("Services")});
     panel.label({.name = "Label15",
@@ -298,19 +299,15 @@ void Form13::show(const std::optional<data::Takings>& takings)
     QString notes;
     QString closed;
     if (takings) {
-        for (const data::ServiceLine& line : takings->services)
-            services.append({reports::serviceName(line), QString::number(line.payments), QString::number(line.amount)});
-        // Under the services, the same day by barber.
-        for (const data::BarberTakings& line : takings->barbers)
-            services.append({QStringLiteral("Barber: ") + line.barber, QString::number(line.payments),
-                             QString::number(line.amount)});
+        // Under the services, the same day by barber, with his tips.
+        services = reports::serviceRows(*takings) + reports::barberRows(*takings);
         for (const reports::TakingsLine& line : reports::takingsLines(*takings)) {
             payments.append(line.cells);
             m_linePayment.append(line.paymentId);
         }
         methods = reports::methodRows(takings->money);
         closed = reports::closedLine(*takings);
-        values = {QString::number(takings->payments), QString::number(takings->takings),
+        values = {QString::number(takings->payments), data::formatMoney(takings->takingsMinor),
                   QString::number(takings->bookings), QString::number(takings->bookingsWithoutPayment)};
         QStringList lines = reports::takingsNotes(*takings);
         const QStringList noShows = reports::noShowLines(*takings);
@@ -349,7 +346,7 @@ QString Form13::chooseFile(const QString& title, const QString& extension, const
     return saveFileDialog(title, suggested, filter);
 }
 
-// Print: the system's print dialog, then the report on the chosen printer.
+// Print: a preview of the report, printed from there on the chosen printer.
 void Form13::Command1_Click()
 {
     if (!m_shown || !requireOwner(data::Action::PrintTakings))
@@ -357,9 +354,13 @@ void Form13::Command1_Click()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setDocName(QStringLiteral("takings-%1").arg(m_shown->day.toString(Qt::ISODate)));
-    if (!printDialog(printer))
+    bool drawn = false;
+    const auto paint = [&](QPrinter& target) {
+        drawn = reports::renderTakings(*m_shown, target, QDateTime::currentDateTime());
+    };
+    if (!printWithPreview(printer, paint))
         return;
-    if (!reports::renderTakings(*m_shown, printer, QDateTime::currentDateTime())) {
+    if (!drawn) {
         msgBox(QStringLiteral("The report could not be printed."), MsgError, QStringLiteral("Print Failed"));
         return;
     }

@@ -52,7 +52,7 @@ public:
         ++asked;
         return {};
     }
-    bool setUpPrinter(QPrinter&) override
+    bool previewAndPrint(QPrinter&, const std::function<void(QPrinter&)>&) override
     {
         ++asked;
         return false;
@@ -270,6 +270,7 @@ private slots:
     void signOutClearsTheDesk();
     void desksLeftAloneSignOut();
     void deskUserIsTheAccount();
+    void homeNamesWhoIsSignedIn();
 };
 
 // Every action for every role: allowed, or refused with a box that says who
@@ -669,6 +670,9 @@ void RolesTest::desksLeftAloneSignOut()
     QCOMPARE(textOf(form<Form3>(), "Text1"), QString());
     QCOMPARE(desk::accountId(), std::nullopt);
     QCOMPARE(auditOfToday().last(), QStringLiteral("sign-out, desk left alone (Dan)"));
+    // The login screen says why the desk is there.
+    QCOMPARE(find<Label>(form<Form3>(), "Label6").text(), QStringLiteral("Signed out after 15 minutes without use."));
+    QVERIFY(find<Label>(form<Form3>(), "Label6").isVisible());
     QVERIFY(!app.allClosed);
 
     // The owner's own time holds from the next sign-in.
@@ -678,6 +682,12 @@ void RolesTest::desksLeftAloneSignOut()
     m_idleClock += 2 * minute;
     watch.check();
     QCOMPARE(loadedForms(), QStringList{QStringLiteral("Form3")});
+    QCOMPARE(find<Label>(form<Form3>(), "Label6").text(), QStringLiteral("Signed out after 2 minutes without use."));
+    // A sign-out by hand says nothing of the kind.
+    QCOMPARE(logIn(app, QStringLiteral("dan"), QStringLiteral("desk-pw")), QList<ShownMessage>{kLoggedIn});
+    click(form<Form2>(), "Label9");
+    settle();
+    QCOMPARE(find<Label>(form<Form3>(), "Label6").text(), QString());
 }
 
 // The desk user is the account, not the name as typed: "DAN" at the login
@@ -701,6 +711,35 @@ void RolesTest::deskUserIsTheAccount()
                                .toLongLong();
                        }),
              salon.dan.id);
+}
+
+// Home names who is at the desk and as what; signing up signs the new
+// account in, and the accounts screen shows that sign-in.
+void RolesTest::homeNamesWhoIsSignedIn()
+{
+    AppFixture app;
+    Form3& login = form<Form3>();
+    login.Show();
+    click(login, "Label5");
+    type(form<Form4>(), "Text1", QStringLiteral("Olga"));
+    type(form<Form4>(), "Text2", QStringLiteral("owner-pw"));
+    click(form<Form4>(), "Command1");
+    QCOMPARE(app.recorder.take().size(), 2); // made, and its recovery code
+    QVERIFY(form<Form2>().isLoaded());
+    QCOMPARE(find<Label>(form<Form2>(), "Label10").text(), QStringLiteral("Signed in: Olga (owner)"));
+    QVERIFY(find<Label>(form<Form2>(), "Label10").isVisible());
+    click(form<Form2>(), "Command3");
+    Form14& accounts = form<Form14>();
+    QVERIFY(accounts.isLoaded());
+    const auto& table = find<Table>(accounts, "Table1");
+    QCOMPARE(rowText(table, 0).at(0), QStringLiteral("Olga"));
+    QVERIFY2(rowText(table, 0).at(4) != u"never", qPrintable(rowText(table, 0).join(u'|')));
+
+    signOut();
+    settle();
+    QVERIFY(data::signUp(QStringLiteral("Dan"), QStringLiteral("desk-pw"), QString()).account);
+    QCOMPARE(logIn(app, QStringLiteral("dan"), QStringLiteral("desk-pw")), QList<ShownMessage>{kLoggedIn});
+    QCOMPARE(find<Label>(form<Form2>(), "Label10").text(), QStringLiteral("Signed in: Dan (desk)"));
 }
 
 SALON_TEST_MAIN(RolesTest)

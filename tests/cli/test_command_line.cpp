@@ -185,7 +185,7 @@ private slots:
 
         BufferConsole report;
         QCOMPARE(runInProcess(takings, {}, report.console), int(Done));
-        QVERIFY2(report.out().contains(QStringLiteral("Takings: 100\n")), qPrintable(report.out()));
+        QVERIFY2(report.out().contains(QStringLiteral("Takings: 100.00\n")), qPrintable(report.out()));
         QCOMPARE(report.err(), QString());
 
         const QString garbage = dir.filePath(QStringLiteral("garbage.db"));

@@ -66,18 +66,18 @@ private slots:
         const ProgramRun run = runApp(takings({}), dir.path());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QString());
-        for (const QString& expected :
-             {QStringLiteral("Belmarro Salon: takings of"), QDate::currentDate().toString(Qt::ISODate),
-              QStringLiteral("Payments: 3\n"), QStringLiteral("Takings: 480\n"), QStringLiteral("Bookings made: 1\n"),
-              QStringLiteral("Bookings without a payment: 0\n"), QStringLiteral("\"12.50\"")})
+        for (const QString& expected : {QStringLiteral("Belmarro Salon: takings of"),
+                                        QDate::currentDate().toString(Qt::ISODate), QStringLiteral("Payments: 3\n"),
+                                        QStringLiteral("Takings: 480.00\n"), QStringLiteral("Bookings made: 1\n"),
+                                        QStringLiteral("Bookings without a payment: 0\n"), QStringLiteral("\"12.50\"")})
             QVERIFY2(run.out.contains(expected), qPrintable(expected + u'\n' + run.out));
-        QVERIFY(run.out.contains(QRegularExpression(QStringLiteral("\nHaircut +1 +100\n"))));
+        QVERIFY(run.out.contains(QRegularExpression(QStringLiteral("\nHaircut +1 +100.00\n"))));
 
         // A day given explicitly: another day has nothing.
         const ProgramRun other = runApp(takings({QStringLiteral("2001-02-03")}), dir.path());
         QCOMPARE(other.exitCode, 0);
         QVERIFY(other.out.contains(QStringLiteral("(2001-02-03)")));
-        QVERIFY(other.out.contains(QStringLiteral("Takings: 0\n")));
+        QVERIFY(other.out.contains(QStringLiteral("Takings: 0.00\n")));
     }
 
     // --csv and --pdf write files instead of printing.
@@ -104,7 +104,7 @@ private slots:
         pdftotext.start(tool, {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
         QVERIFY(pdftotext.waitForFinished(30000));
         const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
-        QVERIFY2(text.contains(QStringLiteral("Takings: 480")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Takings: 480.00")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Page 1 of 1")), qPrintable(text));
     }
 
@@ -136,7 +136,7 @@ private slots:
             QVERIFY(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(count)));
         for (int i = 0; i < 150; ++i)
             QVERIFY2(text.contains(QStringLiteral("Customer %1").arg(i, 3, 10, QLatin1Char('0'))), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("Takings: 15000")));
+        QVERIFY(text.contains(QStringLiteral("Takings: 15000.00")));
     }
 
     void exitStatuses_data()

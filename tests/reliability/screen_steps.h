@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRegularExpression>
+
 #include "base/salon.h"
 #include "data/settings.h"
 #include "runtime/message_box.h"
@@ -28,7 +30,15 @@ inline const ShownMessage kSignedUp{QStringLiteral("Success"), MsgInformation, Q
 inline const ShownMessage kPasswordReset{QStringLiteral("Password has been reset successfully."), MsgInformation,
                                          QStringLiteral("Success")};
 inline const ShownMessage kLoggedIn{QStringLiteral("Login successful!"), MsgInformation, QStringLiteral("Success")};
-inline const ShownMessage kCancelled{QStringLiteral("success"), MsgPlain, appTitle()};
+// The box after Cancel Booking was answered Yes to `question`: what was
+// cancelled, by count and time, as the question counted it.
+inline ShownMessage cancelledBox(const QString& question)
+{
+    QString text = question;
+    text.replace(QRegularExpression(QStringLiteral("^Cancel (\\d+) upcoming booking\\(s\\) for (.*)\\?\n")),
+                 QStringLiteral("Cancelled \\1 booking(s) for \\2:\n"));
+    return {text, MsgInformation, QStringLiteral("Booking Cancelled")};
+}
 
 // Fills the booking screen (loading it if need be) without pressing "Next".
 inline void fillBooking(const QString& name, int service, const QString& age, const QString& contact)

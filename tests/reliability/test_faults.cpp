@@ -108,8 +108,10 @@ const QList<Action>& actions()
              type(form<Form10>(), "Text1", QStringLiteral("Ravi"));
              return form<Form10>();
          },
-         "Command1", QStringLiteral("success"), [] { return data::upcomingBookings(QStringLiteral("Ravi")).isEmpty(); },
-         true},
+         "Command1",
+         QStringLiteral("Cancelled 1 booking(s) for Ravi:\n%1 10:00–10:30, Haircut")
+             .arg(data::shortDayText(QDate::currentDate().addDays(1))),
+         [] { return data::upcomingBookings(QStringLiteral("Ravi")).isEmpty(); }, true},
         {"login", false,
          []() -> Screen& {
              form<Form3>().Show();

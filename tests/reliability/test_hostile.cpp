@@ -147,11 +147,9 @@ void HostileTest::bookingPaymentSearchCancel()
     type(cancel, "Text1", text);
     app->recorder.answer(true);
     click(cancel, "Command1");
-    EXPECT_BOXES(app->recorder,
-                 {QStringLiteral("Cancel 1 upcoming booking(s) for %1?\n%2 10:00–10:30, Haircut")
-                      .arg(text, QLocale::c().toString(tomorrow, QStringLiteral("ddd d MMM yyyy"))),
-                  MsgQuestion, QStringLiteral("Cancel Booking")},
-                 kCancelled);
+    const QString question = QStringLiteral("Cancel 1 upcoming booking(s) for %1?\n%2 10:00–10:30, Haircut")
+                                 .arg(text, QLocale::c().toString(tomorrow, QStringLiteral("ddd d MMM yyyy")));
+    EXPECT_BOXES(app->recorder, {question, MsgQuestion, QStringLiteral("Cancel Booking")}, cancelledBox(question));
     QVERIFY(data::upcomingBookings(text).isEmpty());
     after = tableRows(where);
     QCOMPARE(after.size(), before.size() + 3); // the paid visit, its payment, the cancelled booking

@@ -11,13 +11,23 @@
 #include "screens/shell/home_screen.h"
 #include "tests/support/test_support.h"
 
+#include <QRegularExpression>
+
 using namespace salon;
 using namespace salon::test;
 
 namespace {
 
 const QString kNotFound = QStringLiteral("No data found for customer  ");
-const ShownMessage kCancelled{QStringLiteral("success"), MsgPlain, appTitle()};
+// The box after Cancel Booking was answered Yes to `question`: what was
+// cancelled, by count and time, as the question counted it.
+ShownMessage cancelledBox(const QString& question)
+{
+    QString text = question;
+    text.replace(QRegularExpression(QStringLiteral("^Cancel (\\d+) upcoming booking\\(s\\) for (.*)\\?\n")),
+                 QStringLiteral("Cancelled \\1 booking(s) for \\2:\n"));
+    return {text, MsgInformation, QStringLiteral("Booking Cancelled")};
+}
 
 // The box that says nothing is stored under `name`.
 ShownMessage notFound(const QString& name)
@@ -126,6 +136,8 @@ private slots:
     void searchComparesNameWithoutLetterCase_data();
     void searchComparesNameWithoutLetterCase();
     void searchShowsFieldWithoutValueAsEmpty();
+    void eachValueLiesUnderItsCaption_data();
+    void eachValueLiesUnderItsCaption();
     void searchReportsDatabaseFailureAndCarriesOn();
     void searchShowsNextElseLatest_data();
     void searchShowsNextElseLatest();
@@ -160,9 +172,6 @@ void SearchTest::searchShowsLatestBookingAndKeepsItWhenNothingFound()
     // Neither has a time (stored before the book kept times): the last stored.
     const QStringList first{"Arjun Mehta", "Beard Trim", "31", "07700-900-123"};
     QCOMPARE(shownBooking(screen), first);
-    // The contact shows beside the "Amount" caption.
-    QCOMPARE(find<Label>(screen, "Label8").text(), QStringLiteral("Amount"));
-    QCOMPARE(find<Label>(screen, "Label18").y(), find<Label>(screen, "Label8").y());
     QCOMPARE(find<Label>(screen, "Label15").text(), QStringLiteral("no time kept"));
     QCOMPARE(find<Label>(screen, "Label19").text(), QString());
     QCOMPARE(find<Label>(screen, "Label16").text(), QStringLiteral("no barber"));
@@ -245,6 +254,58 @@ void SearchTest::searchShowsFieldWithoutValueAsEmpty()
     search(QStringLiteral("Partial"));
     EXPECT_BOXES(app.recorder);
     QCOMPARE(shownBooking(form<Form9>()), (QStringList{"Partial", "Beard Trim", "", ""}));
+}
+
+// The booking card: each value lies under its own caption, whole, and over no
+// other label.
+void SearchTest::eachValueLiesUnderItsCaption_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("name") << QStringLiteral("Label13") << QStringLiteral("Customer Name")
+                          << QStringLiteral("Arjun Mehta-Whitfield");
+    QTest::newRow("age") << QStringLiteral("Label17") << QStringLiteral("Age") << QStringLiteral("30");
+    QTest::newRow("style") << QStringLiteral("Label14") << QStringLiteral("Style")
+                           << QStringLiteral("Combo(Haircut+spa+shave)");
+    QTest::newRow("contact") << QStringLiteral("Label18") << QStringLiteral("Contact")
+                             << QStringLiteral("07700 900123");
+    QTest::newRow("day") << QStringLiteral("Label15") << QStringLiteral("Day") << QStringLiteral("Sat 15 Jun 2030");
+    QTest::newRow("time") << QStringLiteral("Label19") << QStringLiteral("Time") << QStringLiteral("10:00–11:30");
+    QTest::newRow("barber") << QStringLiteral("Label16") << QStringLiteral("Barber") << QStringLiteral("no barber");
+    QTest::newRow("status") << QStringLiteral("Label20") << QStringLiteral("Status") << QStringLiteral("booked");
+}
+
+void SearchTest::eachValueLiesUnderItsCaption()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, caption);
+    QFETCH(QString, shown);
+    AppFixture app;
+    const BookClock clock;
+    bookAt(QStringLiteral("Arjun Mehta-Whitfield"), QStringLiteral("Combo(Haircut+spa+shave)"),
+           QStringLiteral("07700 900123"));
+    form<Form9>().Show();
+    search(QStringLiteral("Arjun Mehta-Whitfield"));
+    EXPECT_BOXES(app.recorder);
+    const Form9& screen = form<Form9>();
+    const Label& shownValue = find<Label>(screen, qPrintable(value));
+    QCOMPARE(shownValue.text(), shown);
+    const QRect at = shownValue.geometry();
+    QVERIFY2(shownValue.fontMetrics().horizontalAdvance(shown) <= at.width(), qPrintable(shown));
+    // The caption: the nearest label above it that shares its column.
+    const Label* above = nullptr;
+    for (const Label* other : shownValue.parentWidget()->findChildren<Label*>(Qt::FindDirectChildrenOnly)) {
+        if (other == &shownValue || other->isHidden())
+            continue;
+        const QRect o = other->geometry();
+        QVERIFY2(!o.intersects(at), qPrintable(other->objectName() + u' ' + other->text()));
+        const bool sameColumn = o.left() < at.right() && at.left() < o.right();
+        if (sameColumn && o.bottom() < at.top() && (!above || o.bottom() > above->geometry().bottom()))
+            above = other;
+    }
+    QVERIFY(above);
+    QCOMPARE(above->text(), caption);
 }
 
 void SearchTest::searchReportsDatabaseFailureAndCarriesOn()
@@ -337,7 +398,7 @@ void SearchTest::cancelCancelsEveryUpcomingBookingUnderTheName()
 
     EXPECT_BOXES(app.recorder,
                  {cancelQuestion(QStringLiteral("Arjun"), 2), MsgQuestion, QStringLiteral("Cancel Booking")},
-                 kCancelled);
+                 cancelledBox(cancelQuestion(QStringLiteral("Arjun"), 2)));
     QCOMPARE(textWhileShown, QStringLiteral("Arjun")); // cleared only once dismissed
     QCOMPARE(textOf(form<Form10>(), "Text1"), QString());
     QCOMPARE(upcoming(QStringLiteral("Arjun")), 0);
@@ -399,7 +460,7 @@ void SearchTest::cancelLeavesWhatIsNotUpcoming()
     QVERIFY(shown[0].text.startsWith(
         QStringLiteral("Cancel %1 upcoming booking(s) for Sam?\n").arg(kind == u"upcoming" ? 2 : 1)));
     QVERIFY2(shown[0].text.endsWith(QStringLiteral("Sun 16 Jun 2030 10:00–10:30, Haircut")), qPrintable(shown[0].text));
-    QCOMPARE(shown[1], kCancelled);
+    QCOMPARE(shown[1], cancelledBox(shown[0].text));
     QCOMPARE(statusOf(id, app), after);
     QCOMPARE(upcoming(sam), 0);
 }
@@ -443,7 +504,7 @@ void SearchTest::cancelAsksBeforeCancelling()
     QVERIFY(allThereWhileAsked);
     if (yes) {
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.front().text, QStringLiteral("success"));
+        QCOMPARE(shown.front(), cancelledBox(question.text));
         QCOMPARE(upcoming(QStringLiteral("Arjun")), 0);
         QCOMPARE(textOf(form<Form10>(), "Text1"), QString());
     } else {
@@ -474,7 +535,8 @@ void SearchTest::cancelCancelsOnlyWhatItCounted()
     const QList<ShownMessage> shown = app.recorder.take();
     QCOMPARE(shown.size(), 2);
     QVERIFY(shown[0].text.startsWith(QStringLiteral("Cancel 2 upcoming booking(s) for Arjun?")));
-    QCOMPARE(shown[1].text, QStringLiteral("success"));
+    // Both counted went: the box names them.
+    QCOMPARE(shown[1], cancelledBox(shown[0].text));
     // The two counted went; the one booked meanwhile stays.
     const QList<data::BookingDetails> left = data::upcomingBookings(QStringLiteral("Arjun"));
     QCOMPARE(left.size(), 1);
@@ -523,7 +585,7 @@ void SearchTest::cancelComparesNameWithoutLetterCase()
 
     if (deleted) {
         EXPECT_BOXES(app.recorder, {cancelQuestion(typed, 1), MsgQuestion, QStringLiteral("Cancel Booking")},
-                     kCancelled);
+                     cancelledBox(cancelQuestion(typed, 1)));
         QCOMPARE(textOf(form<Form10>(), "Text1"), QString());
     } else {
         EXPECT_BOXES(app.recorder, noUpcoming(typed));
@@ -564,7 +626,7 @@ void SearchTest::cancelReportsDatabaseFailureAndKeepsName()
     click(form<Form10>(), "Command1");
     const QList<ShownMessage> boxes = app.recorder.take();
     QCOMPARE(boxes.size(), 2);
-    QCOMPARE(boxes[1].text, QStringLiteral("success"));
+    QCOMPARE(boxes[1], cancelledBox(boxes[0].text));
     QCOMPARE(upcoming(QStringLiteral("Arjun")), 0);
 }
 

@@ -32,7 +32,7 @@ public:
     {
         return savePaths.isEmpty() ? QString() : savePaths.takeFirst();
     }
-    bool setUpPrinter(QPrinter&) override { return false; }
+    bool previewAndPrint(QPrinter&, const std::function<void(QPrinter&)>&) override { return false; }
 };
 
 QList<QStringList> rowsOf(const Table& table)

@@ -5,10 +5,12 @@
 // names a server, on PostgreSQL in databases of its own.
 
 #include "data/accounts.h"
+#include "data/book.h"
 #include "data/clock.h"
 #include "data/connection.h"
 #include "data/salon_db.h"
 #include "data/schema.h"
+#include "data/services.h"
 #include "data/settings.h"
 #include "data/takings.h"
 #include "reports/takings_report.h"
@@ -276,14 +278,16 @@ private slots:
         // These payments name no booking: no customer beside the card's name.
         QCOMPARE(lines.at(0).cells.mid(1, 2), (QStringList{QStringLiteral("Cash Spa"), QString()}));
         QCOMPARE(lines.at(0).cells.mid(4, 3),
-                 (QStringList{QStringLiteral("200"), QStringLiteral("10.00"), QStringLiteral("Cash")}));
+                 (QStringList{QStringLiteral("200.00"), QStringLiteral("10.00"), QStringLiteral("Cash")}));
         QCOMPARE(lines.at(4).paymentId, std::nullopt);
         QCOMPARE(lines.at(4).cells.mid(3, 4),
                  (QStringList{QStringLiteral("Refund: spa cut short"), QStringLiteral("-20.01"), QString(),
                               QStringLiteral("Cash")}));
         const QString text = takingsText(day, QStringLiteral("Salon"), QDateTime::currentDateTime());
         for (const QString& expected :
-             {QStringLiteral("Takings: 760\n"), QStringLiteral("Tips: 17.55\n"),
+             // The takings less what the refunds paid back of amounts: 20.01 of
+             // the spa, the whole 100.00 of the cut (its 5.05 tip apart).
+             {QStringLiteral("Takings: 639.99\n"), QStringLiteral("Tips: 17.55\n"),
               QStringLiteral("Refunds: 2 (125.06)\n"), QStringLiteral("Net: 652.49\n"), QStringLiteral("Not closed\n")})
             QVERIFY2(text.contains(expected), qPrintable(expected + u'\n' + text));
         const QList<QStringList> csv = salon::test::readCsv(QString::fromUtf8(takingsCsv(day)));
@@ -325,6 +329,108 @@ private slots:
         QVERIFY(!zText.contains(QStringLiteral("VOID")));
     }
 
+    void refundParts_data()
+    {
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<qint64>("earlier");
+        QTest::addColumn<qint64>("refund");
+        QTest::addColumn<qint64>("ofAmount");
+        QTest::addColumn<qint64>("ofTip");
+        QTest::newRow("part of the amount") << qint64(10000) << qint64(0) << qint64(2500) << qint64(2500) << qint64(0);
+        QTest::newRow("the whole payment")
+            << qint64(10000) << qint64(0) << qint64(10500) << qint64(10000) << qint64(500);
+        QTest::newRow("into the tip after an earlier refund")
+            << qint64(10000) << qint64(9000) << qint64(1500) << qint64(1000) << qint64(500);
+        QTest::newRow("the tip alone is left")
+            << qint64(10000) << qint64(10000) << qint64(300) << qint64(0) << qint64(300);
+    }
+
+    // A refund pays back the payment's amount first, then its tip.
+    void refundParts()
+    {
+        QFETCH(qint64, amount);
+        QFETCH(qint64, earlier);
+        QFETCH(qint64, refund);
+        QFETCH(qint64, ofAmount);
+        QFETCH(qint64, ofTip);
+        const RefundParts parts = salon::data::refundParts(amount, earlier, refund);
+        QCOMPARE(parts.ofAmountMinor, ofAmount);
+        QCOMPARE(parts.ofTipMinor, ofTip);
+    }
+
+    // Two barbers' day, paid with tips; one payment refunded in part, one in
+    // whole. The headline, the services and the barbers are net of the
+    // refunds, each barber with his tips, and the report writes them so.
+    void netOfRefundsByServiceAndBarber()
+    {
+        const qint64 owner = signUp(QStringLiteral("olga"), QStringLiteral("pw"), QString()).account->id;
+        setBookClock([] { return localTime(kDay, QTime(8, 0)); });
+        const qint64 ali = addBarber(QStringLiteral("Ali")).id;
+        const qint64 ben = addBarber(QStringLiteral("Ben")).id;
+        const auto bookWith = [&](qint64 barber, const QString& service, int start) {
+            Appointment a;
+            a.name = QStringLiteral("Cust %1").arg(start);
+            a.service = service;
+            a.age = 30;
+            a.contact = QStringLiteral("0700 %1").arg(start);
+            a.day = kDay;
+            a.start = start;
+            a.barberId = barber;
+            const BookOutcome booked = book(a, owner);
+            if (!booked.ok())
+                qFatal("booking refused: %s", qPrintable(booked.message));
+            return booked.id;
+        };
+        const qint64 cutAli = bookWith(ali, QStringLiteral("Haircut"), 10 * 60);
+        const qint64 spaAli = bookWith(ali, QStringLiteral("Hair Spa"), 11 * 60);
+        const qint64 cutBen = bookWith(ben, QStringLiteral("Haircut"), 10 * 60);
+        setBookClock({});
+        salon::data::clock::setForTests([] { return localTime(kDay, QTime(12, 0)); });
+        const auto pay = [&](qint64 booking, const QString& service, qint64 tip) {
+            const Checked<StoredPayment> stored = takePayment({.method = PaymentMethod::Card,
+                                                               .amountMinor = priceMinor(serviceNamed(service)->price),
+                                                               .tipMinor = tip,
+                                                               .name = QStringLiteral("Card"),
+                                                               .cardNumber = QStringLiteral("4111111111111111"),
+                                                               .paymentFor = {booking, service, owner}});
+            if (!stored.ok())
+                qFatal("payment refused: %s", qPrintable(stored.refusal));
+            return stored.value->id;
+        };
+        const qint64 paidCut = pay(cutAli, QStringLiteral("Haircut"), 500);
+        const qint64 paidSpa = pay(spaAli, QStringLiteral("Hair Spa"), 1000);
+        pay(cutBen, QStringLiteral("Haircut"), 0);
+        QVERIFY(refundPayment({.paymentId = paidSpa,
+                               .amountMinor = 5000,
+                               .reason = QStringLiteral("cut short"),
+                               .deskAccount = owner})
+                    .ok());
+        QVERIFY(refundPayment({.paymentId = paidCut, .reason = QStringLiteral("void"), .deskAccount = owner}).ok());
+        salon::data::clock::setForTests({});
+
+        const Takings day = takingsOf(kDay);
+        // 400.00 taken, less 50.00 of the spa and the cut's 100.00.
+        QCOMPARE(day.takingsMinor, 25000);
+        QCOMPARE(serviceRows(day).mid(0, 2),
+                 (QList<QStringList>{
+                     {QStringLiteral("Haircut"), QStringLiteral("2"), QStringLiteral("100.00"), QString()},
+                     {QStringLiteral("Hair Spa"), QStringLiteral("1"), QStringLiteral("150.00"), QString()}}));
+        // Ali: 300.00 less 150.00, his tips 15.00 less the voided cut's 5.00.
+        QCOMPARE(barberRows(day), (QList<QStringList>{{QStringLiteral("Barber: Ali"), QStringLiteral("2"),
+                                                       QStringLiteral("150.00"), QStringLiteral("10.00")},
+                                                      {QStringLiteral("Barber: Ben"), QStringLiteral("1"),
+                                                       QStringLiteral("100.00"), QStringLiteral("0.00")}}));
+        // The barbers' lines and tips add up to the day's net.
+        qint64 barbers = 0;
+        for (const BarberTakings& line : day.barbers)
+            barbers += line.netMinor + line.tipsMinor;
+        QCOMPARE(barbers, day.money.netMinor());
+        const QString text = takingsText(day, QStringLiteral("Salon"), QDateTime::currentDateTime());
+        for (const QString& expected : {QStringLiteral("Takings: 250.00\n"), QStringLiteral("Barber: Ali"),
+                                        QStringLiteral("150.00       10.00\n")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + u'\n' + text));
+    }
+
     void dayWithNothing()
     {
         const Takings day = takingsOf(kDay);
@@ -342,7 +448,7 @@ private slots:
             QCOMPARE(l.amount, 0);
         }
         QVERIFY(takingsText(day, QStringLiteral("Salon"), QDateTime::currentDateTime())
-                    .contains(QStringLiteral("Takings: 0\n")));
+                    .contains(QStringLiteral("Takings: 0.00\n")));
     }
 
     // Two desk users each book and take payments; every payment names its
@@ -415,7 +521,7 @@ private slots:
         QCOMPARE(takingsNotes(day).size(), 1);
         QVERIFY(takingsNotes(day).front().contains(QStringLiteral("do not record the booking")));
         const QByteArray csv = takingsCsv(day);
-        QVERIFY(csv.contains(",not recorded,200,****1111,not recorded,yes"));
+        QVERIFY(csv.contains(",not recorded,200.00,****1111,not recorded,yes"));
     }
 
     void amountsAreCountedExactly_data()
@@ -464,7 +570,7 @@ private slots:
             QVERIFY(takingsNotes(day).front().contains(QStringLiteral("Odd")));
             QVERIFY(text.contains(QStringLiteral("Note: ") + takingsNotes(day).front()));
         }
-        QVERIFY(text.contains(QStringLiteral("Takings: %1\n").arg(100 + value)));
+        QVERIFY(text.contains(QStringLiteral("Takings: %1\n").arg(formatMoney((100 + value) * kMinorPerWhole))));
     }
 
     void csvReadsBack_data()
@@ -514,12 +620,12 @@ private slots:
         QCOMPARE(first.at(0), QDate::currentDate().toString(Qt::ISODate));
         QCOMPARE(first.at(2), expected);
         QCOMPARE(first.at(3), expected);
-        QCOMPARE(first.at(4), QStringLiteral("80"));
+        QCOMPARE(first.at(4), QStringLiteral("80.00"));
         QCOMPARE(first.at(5), QStringLiteral("************1111"));
         QCOMPARE(first.at(6), expected);
         QCOMPARE(first.at(7), QStringLiteral("yes"));
         // A whole-number amount is a number, even a negative one.
-        QCOMPARE(rows.at(2).at(4), QStringLiteral("-5"));
+        QCOMPARE(rows.at(2).at(4), QStringLiteral("-5.00"));
         QCOMPARE(rows.at(2).at(3), notRecorded());
     }
 

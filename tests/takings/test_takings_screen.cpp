@@ -5,6 +5,10 @@
 #include "data/accounts.h"
 #include "data/password.h"
 #include "data/salon_db.h"
+#include "data/till.h"
+#include "reports/takings_pdf.h"
+#include "reports/takings_report.h"
+#include "reports/z_report.h"
 #include "runtime/dialogs.h"
 #include "screens/accounts/login_screen.h"
 #include "screens/accounts/signup_screen.h"
@@ -24,9 +28,12 @@
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -40,7 +47,8 @@ using namespace salon::test;
 namespace {
 
 // Answers the file and print dialogs: each save dialog with the next queued
-// path (empty: cancelled), each print dialog by printing to a PDF file.
+// path (empty: cancelled), each print preview by printing to a PDF file from
+// a printer whose own margins are narrow, as many printers' are.
 class DialogRecorder : public DialogSeam {
 public:
     QStringList savePaths;
@@ -53,13 +61,15 @@ public:
         suggested << suggestedPath;
         return savePaths.isEmpty() ? QString() : savePaths.takeFirst();
     }
-    bool setUpPrinter(QPrinter& printer) override
+    bool previewAndPrint(QPrinter& printer, const std::function<void(QPrinter&)>& paint) override
     {
         titles << QStringLiteral("print");
         if (printTo.isEmpty())
             return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printTo);
+        printer.setPageMargins(QMarginsF(4, 4, 4, 4), QPageLayout::Millimeter);
+        paint(printer);
         return true;
     }
     QStringList suggested;
@@ -76,6 +86,56 @@ QString pdfText(const QString& path)
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return QStringLiteral("(pdftotext failed: %1)").arg(QString::fromLocal8Bit(process.readAllStandardError()));
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The words of a PDF with their boxes, and its pages' sizes, in points, as
+// pdftotext -bbox reads them.
+struct PdfWord {
+    QString text;
+    QRectF box;
+    QSizeF page;
+};
+
+QList<PdfWord> pdfWords(const QString& path)
+{
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")),
+                  {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression page(QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">"));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<PdfWord> words;
+    QSizeF size;
+    qsizetype at = 0;
+    while (true) {
+        const QRegularExpressionMatch nextPage = page.match(html, at);
+        const QRegularExpressionMatch nextWord = word.match(html, at);
+        if (nextPage.hasMatch() && (!nextWord.hasMatch() || nextPage.capturedStart() < nextWord.capturedStart())) {
+            size = QSizeF(nextPage.captured(1).toDouble(), nextPage.captured(2).toDouble());
+            at = nextPage.capturedEnd();
+        } else if (nextWord.hasMatch()) {
+            const QPointF topLeft(nextWord.captured(1).toDouble(), nextWord.captured(2).toDouble());
+            const QPointF bottomRight(nextWord.captured(3).toDouble(), nextWord.captured(4).toDouble());
+            words.append({nextWord.captured(5), QRectF(topLeft, bottomRight), size});
+            at = nextWord.capturedEnd();
+        } else {
+            break;
+        }
+    }
+    return words;
+}
+
+// The least distance from any word to the edge of its page, in millimetres.
+double leastMarginMm(const QList<PdfWord>& words)
+{
+    double least = 1000;
+    for (const PdfWord& w : words)
+        least = std::min(
+            {least, w.box.left(), w.box.top(), w.page.width() - w.box.right(), w.page.height() - w.box.bottom()});
+    return least * 25.4 / 72;
 }
 
 QString shown(const QList<ShownMessage>& messages)
@@ -242,16 +302,18 @@ private slots:
         QVERIFY(takings.isLoaded());
         QVERIFY(!form<Form2>().isLoaded());
         QCOMPARE(find<DateChooser>(takings, "DateChooser1").date(), QDate::currentDate());
-        QCOMPARE(rowsOf(find<Table>(takings, "Table2")),
-                 (QList<QStringList>{
-                     {QStringLiteral("Haircut"), QStringLiteral("1"), QStringLiteral("100")},
-                     {QStringLiteral("Hair Spa"), QStringLiteral("0"), QStringLiteral("0")},
-                     {QStringLiteral("Shaving"), QStringLiteral("1"), QStringLiteral("80")},
-                     {QStringLiteral("Combo(Haircut+spa+shave)"), QStringLiteral("1"), QStringLiteral("380")},
-                     // No barbers yet: every payment is for a booking without one.
-                     {QStringLiteral("Barber: no barber"), QStringLiteral("3"), QStringLiteral("560")}}));
-        QCOMPARE(totals(takings),
-                 (QStringList{QStringLiteral("3"), QStringLiteral("560"), QStringLiteral("4"), QStringLiteral("1")}));
+        QCOMPARE(
+            rowsOf(find<Table>(takings, "Table2")),
+            (QList<QStringList>{
+                {QStringLiteral("Haircut"), QStringLiteral("1"), QStringLiteral("100.00"), QString()},
+                {QStringLiteral("Hair Spa"), QStringLiteral("0"), QStringLiteral("0.00"), QString()},
+                {QStringLiteral("Shaving"), QStringLiteral("1"), QStringLiteral("80.00"), QString()},
+                {QStringLiteral("Combo(Haircut+spa+shave)"), QStringLiteral("1"), QStringLiteral("380.00"), QString()},
+                // No barbers yet: every payment is for a booking without one.
+                {QStringLiteral("Barber: no barber"), QStringLiteral("3"), QStringLiteral("560.00"),
+                 QStringLiteral("0.00")}}));
+        QCOMPARE(totals(takings), (QStringList{QStringLiteral("3"), QStringLiteral("560.00"), QStringLiteral("4"),
+                                               QStringLiteral("1")}));
         QCOMPARE(find<Label>(takings, "Label11").text(), QString());
         const QList<QStringList> payments = rowsOf(find<Table>(takings, "Table1"));
         QCOMPARE(payments.size(), 3);
@@ -260,13 +322,13 @@ private slots:
         QCOMPARE(find<Table>(takings, "Table1").horizontalHeaderItem(2)->text(), QStringLiteral("Customer"));
         QCOMPARE(payments.at(0).mid(1),
                  (QStringList{QStringLiteral("T O'Neil"), QStringLiteral("Tom, \"Ace\" O'Neil"),
-                              QStringLiteral("Haircut"), QStringLiteral("100"), QString(), QStringLiteral("Card"),
+                              QStringLiteral("Haircut"), QStringLiteral("100.00"), QString(), QStringLiteral("Card"),
                               QStringLiteral("************1111"), QStringLiteral("anna")}));
         QCOMPARE(payments.at(1).mid(1, 2),
                  (QStringList{QStringLiteral("Zoë Ål"), QStringLiteral("=HYPERLINK(\"x\")")}));
         QCOMPARE(payments.at(1).at(8), QStringLiteral("anna"));
         QCOMPARE(payments.at(2).mid(2),
-                 (QStringList{QStringLiteral("Raj"), QStringLiteral("Shaving"), QStringLiteral("80"), QString(),
+                 (QStringList{QStringLiteral("Raj"), QStringLiteral("Shaving"), QStringLiteral("80.00"), QString(),
                               QStringLiteral("Card"), QStringLiteral("***********0005"), QStringLiteral("ben")}));
         QCOMPARE(
             rowsOf(find<Table>(takings, "Table3")).last(),
@@ -287,7 +349,7 @@ private slots:
         QCOMPARE(records.size(), 4);
         QCOMPARE(records.at(2).mid(2, 5),
                  (QStringList{QStringLiteral("Zoë Ål"), QStringLiteral("Combo(Haircut+spa+shave)"),
-                              QStringLiteral("380"), QStringLiteral("************0004"), QStringLiteral("anna")}));
+                              QStringLiteral("380.00"), QStringLiteral("************0004"), QStringLiteral("anna")}));
         QCOMPARE(records.at(3).at(6), QStringLiteral("ben"));
         // The booking's customer last, a formula in it written as text.
         QCOMPARE(records.at(0).last(), QStringLiteral("Customer record"));
@@ -305,7 +367,7 @@ private slots:
         for (const QString& path : {pdfPath, dialogs.printTo}) {
             const QString text = pdfText(path);
             for (const QString& expected :
-                 {QStringLiteral("Belmarro Salon"), QStringLiteral("Payments: 3"), QStringLiteral("Takings: 560"),
+                 {QStringLiteral("Belmarro Salon"), QStringLiteral("Payments: 3"), QStringLiteral("Takings: 560.00"),
                   QStringLiteral("Bookings made: 4"), QStringLiteral("Bookings without a payment: 1"),
                   QStringLiteral("T O'Neil"), QStringLiteral("Zoë Ål"), QStringLiteral("Raj"),
                   QStringLiteral("Page 1 of 1"), QDate::currentDate().toString(Qt::ISODate)})
@@ -317,7 +379,7 @@ private slots:
         day.setDate(QDate::currentDate().addDays(-1));
         QCOMPARE(find<Table>(takings, "Table1").rowCount(), 0);
         QCOMPARE(totals(takings),
-                 (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}));
+                 (QStringList{QStringLiteral("0"), QStringLiteral("0.00"), QStringLiteral("0"), QStringLiteral("0")}));
         day.setDate(QDate::currentDate());
         QCOMPARE(find<Table>(takings, "Table1").rowCount(), 3);
 
@@ -327,6 +389,161 @@ private slots:
         QVERIFY(!takings.isLoaded());
     }
 
+    // One payment of a Haircut (100) with a tip, one refunded in part: every
+    // output of the takings writes each amount as the screens write money,
+    // "100.00", never "100".
+    void everyAmountIsWrittenOneWay_data()
+    {
+        QTest::addColumn<QString>("output");
+        for (const char* output : {"services table", "totals", "payments table", "text", "CSV", "PDF"})
+            QTest::newRow(output) << QString::fromLatin1(output);
+    }
+
+    void everyAmountIsWrittenOneWay()
+    {
+        QFETCH(QString, output);
+        const data::Checked<data::StoredPayment> paid =
+            data::takePayment({.amountMinor = data::priceMinor(100),
+                               .tipMinor = 250,
+                               .name = QStringLiteral("Sam"),
+                               .cardNumber = QStringLiteral("4111111111111111"),
+                               .paymentFor = {std::nullopt, QStringLiteral("Haircut"), owner.id}});
+        QVERIFY(paid.ok());
+        data::takePayment({.amountMinor = data::priceMinor(100),
+                           .name = QStringLiteral("Tom"),
+                           .cardNumber = QStringLiteral("4111111111111111"),
+                           .paymentFor = {std::nullopt, QStringLiteral("Haircut"), owner.id}});
+        QVERIFY(data::refundPayment({.paymentId = paid.value->id,
+                                     .amountMinor = 10000,
+                                     .reason = QStringLiteral("r"),
+                                     .deskAccount = owner.id})
+                    .ok());
+        Form13& takings = openTakings();
+        const data::Takings day = data::takingsOf(QDate::currentDate());
+        const auto cellsOf = [](const Table& table) {
+            QStringList cells;
+            for (const QStringList& row : rowsOf(table))
+                cells += row;
+            return cells.join(u' ');
+        };
+        QString written;
+        if (output == u"services table") {
+            written = cellsOf(find<Table>(takings, "Table2"));
+        } else if (output == u"totals") {
+            written = totals(takings).join(u' ');
+        } else if (output == u"payments table") {
+            written = cellsOf(find<Table>(takings, "Table1"));
+        } else if (output == u"text") {
+            written = reports::takingsText(day, QStringLiteral("Salon"), QDateTime::currentDateTime());
+        } else if (output == u"CSV") {
+            written = QString::fromUtf8(reports::takingsCsv(day));
+        } else {
+            const QString path = outPath(QStringLiteral("day.pdf"));
+            QVERIFY(reports::writeTakingsPdf(day, path, QDateTime::currentDateTime()));
+            written = pdfText(path);
+        }
+        // 200.00 taken, 100.00 of it paid back: the takings, each payment and
+        // the Haircut line are all amounts of 100.
+        QVERIFY2(written.contains(QStringLiteral("100.00")), qPrintable(written));
+        static const QRegularExpression bare(QStringLiteral("(?<![\\d.,])(100|200)(?![\\d.,])"));
+        QVERIFY2(!bare.match(written).hasMatch(), qPrintable(written));
+    }
+
+    // The takings on paper: the day's payments with every column whole (the
+    // time, the "Method" header, a long refund's reason wrap rather than
+    // being cut off) and the lines per barber, printed and saved alike.
+    void pdfShowsEveryColumnWhole()
+    {
+        desk::setAccount(owner);
+        bookAndPay(QStringLiteral("Raj"), QStringLiteral("Shaving"), QStringLiteral("R Card"),
+                   QStringLiteral("378282246310005"));
+        const data::Takings before = data::takingsOf(QDate::currentDate());
+        QCOMPARE(before.paymentList.size(), 1);
+        const QString reason = QStringLiteral("The customer asked for a shave of the neck only and left before the "
+                                              "barber could finish the rest of it");
+        QVERIFY(data::refundPayment({.paymentId = before.paymentList.front().id,
+                                     .amountMinor = 1000,
+                                     .reason = reason,
+                                     .deskAccount = owner.id})
+                    .ok());
+        Form13& takings = openTakings();
+        const data::Takings day = data::takingsOf(QDate::currentDate());
+        const QString saved = outPath(QStringLiteral("day.pdf"));
+        dialogs.savePaths = {saved};
+        click(takings, "Command2");
+        EXPECT_BOX(app->recorder, QStringLiteral("Saved"));
+        dialogs.printTo = outPath(QStringLiteral("printed.pdf"));
+        click(takings, "Command1");
+        QCOMPARE(app->recorder.take().size(), 0);
+        for (const QString& path : {saved, dialogs.printTo}) {
+            QStringList words;
+            for (const PdfWord& w : pdfWords(path))
+                words << w.text;
+            const QString text = pdfText(path);
+            QVERIFY2(!text.contains(QChar(0x2026)), qPrintable(path + u'\n' + text)); // nothing cut off
+            QStringList expected{QStringLiteral("Method"),
+                                 day.paymentList.front().at.toString(QStringLiteral("HH:mm:ss")),
+                                 day.refundList.front().at.toString(QStringLiteral("HH:mm:ss")),
+                                 QStringLiteral("Barber:"), QStringLiteral("Barbers")};
+            expected += reason.split(u' ');
+            for (const QString& word : std::as_const(expected))
+                QVERIFY2(words.contains(word), qPrintable(path + u'\n' + word + u'\n' + text));
+            QVERIFY2(text.contains(QStringLiteral("Barber: no barber")), qPrintable(text));
+        }
+    }
+
+    // Every report printed or saved keeps at least 10 mm from the edges of
+    // the page, also on a printer whose own margins are 4 mm.
+    void reportsKeepTheirMargins_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("takings saved") << QStringLiteral("takings") << false;
+        QTest::newRow("takings printed") << QStringLiteral("takings") << true;
+        QTest::newRow("Z report saved") << QStringLiteral("Z") << false;
+        QTest::newRow("Z report printed") << QStringLiteral("Z") << true;
+    }
+
+    void reportsKeepTheirMargins()
+    {
+        QFETCH(QString, report);
+        QFETCH(bool, printed);
+        data::takePayment({.amountMinor = data::priceMinor(100),
+                           .name = QStringLiteral("A customer with a rather long name indeed to reach the edge"),
+                           .cardNumber = QStringLiteral("4111111111111111"),
+                           .paymentFor = {std::nullopt, QStringLiteral("Haircut"), owner.id}});
+        const QDate today = QDate::currentDate();
+        const QString path = outPath(QStringLiteral("report.pdf"));
+        const QDateTime made = QDateTime::currentDateTime();
+        if (report == u"takings") {
+            const data::Takings day = data::takingsOf(today);
+            if (printed) {
+                QPrinter printer(QPrinter::HighResolution);
+                dialogs.printTo = path;
+                QVERIFY(dialogs.previewAndPrint(printer,
+                                                [&](QPrinter& p) { QVERIFY(reports::renderTakings(day, p, made)); }));
+            } else {
+                QVERIFY(reports::writeTakingsPdf(day, path, made));
+            }
+        } else {
+            const data::Checked<data::DayClose> closed =
+                data::closeDay({.day = today, .floatMinor = 0, .countedMinor = 0, .deskAccount = owner.id});
+            QVERIFY2(closed.ok(), qPrintable(closed.refusal));
+            const std::optional<data::ZReport> z = data::zReport(closed.value->zNumber);
+            QVERIFY(z);
+            if (printed) {
+                QPrinter printer(QPrinter::HighResolution);
+                dialogs.printTo = path;
+                QVERIFY(dialogs.previewAndPrint(printer,
+                                                [&](QPrinter& p) { QVERIFY(reports::renderZReport(*z, p, made)); }));
+            } else {
+                QVERIFY(reports::writeZReportPdf(*z, path, made));
+            }
+        }
+        const QList<PdfWord> words = pdfWords(path);
+        QVERIFY(!words.isEmpty());
+        QVERIFY2(leastMarginMm(words) >= 10, qPrintable(QString::number(leastMarginMm(words))));
+    }
     // A cancelled dialog writes nothing and says nothing; a file that cannot
     // be written is reported and the screen stays.
     // "Refund" acts on the payment chosen in the list: the refund screen
@@ -379,7 +596,7 @@ private slots:
                          {std::nullopt, QStringLiteral("Haircut"), owner.id});
         Form13& takings = openTakings();
         QVERIFY(find<Label>(takings, "Label11").text().contains(QStringLiteral("\"25.00\"")));
-        QCOMPARE(totals(takings).mid(0, 2), (QStringList{QStringLiteral("1"), QStringLiteral("0")}));
+        QCOMPARE(totals(takings).mid(0, 2), (QStringList{QStringLiteral("1"), QStringLiteral("0.00")}));
 
         click(takings, "Command2");
         click(takings, "Command3");

@@ -410,27 +410,25 @@ QImage paymentBackground()
                QStringLiteral("Belmarro Salon"), draw::font(QStringLiteral("DejaVu Serif"), 22, QFont::Bold),
                pal::cream);
 
-    const QPointF tick(screen.center().x(), screen.top() + 150);
-    p.setBrush(pal::withAlpha(pal::green, 40));
-    p.drawEllipse(tick, 76, 76);
-    p.setBrush(pal::green);
-    p.drawEllipse(tick, 60, 60);
-    p.setPen(QPen(pal::white, 14, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPolyline(QPolygonF({tick + QPointF(-28, 2), tick + QPointF(-8, 22), tick + QPointF(30, -20)}));
-    p.setPen(Qt::NoPen);
-    draw::text(p, QRectF(screen.left(), screen.top() + 236, screen.width(), 56), Qt::AlignCenter,
-               QStringLiteral("Payment successful"), draw::font(QStringLiteral("Carlito"), 46, QFont::Bold), pal::navy);
-    draw::text(p, QRectF(screen.left(), screen.top() + 292, screen.width(), 36), Qt::AlignCenter,
-               QStringLiteral("Thank you for visiting Belmarro Salon."), draw::font(QStringLiteral("Carlito"), 24),
-               pal::slate);
-    draw::text(p, QRectF(screen.left(), screen.top() + 326, screen.width(), 30), Qt::AlignCenter,
-               QStringLiteral("A receipt has been sent to your e-mail."), draw::font(QStringLiteral("Carlito"), 20),
-               pal::slate);
-    p.setBrush(pal::green);
-    p.drawRoundedRect(QRectF(screen.center().x() - 80, screen.top() + 370, 160, 44), 22, 22);
-    draw::text(p, QRectF(screen.center().x() - 80, screen.top() + 370, 160, 44), Qt::AlignCenter,
-               QStringLiteral("Done"), draw::font(QStringLiteral("Carlito"), 24, QFont::Bold), pal::white);
+    // A bank card on the screen, and no words: the picture lies behind the
+    // payment and the refund alike, before anything is paid or paid back.
+    const QRectF card(screen.center().x() - 170, screen.top() + 110, 340, 214);
+    draw::softShadow(p, draw::roundRect(card, 20), QPointF(0, 8), 18, 60);
+    QLinearGradient face(card.topLeft(), card.bottomRight());
+    face.setColorAt(0, pal::navy.lighter(140));
+    face.setColorAt(1, pal::navy);
+    p.setBrush(face);
+    p.drawRoundedRect(card, 20, 20);
+    p.setBrush(pal::brass);
+    p.drawRoundedRect(QRectF(card.left() + 34, card.top() + 66, 58, 44), 8, 8);
+    p.setBrush(pal::withAlpha(pal::cream, 170));
+    for (int group = 0; group < 4; ++group)
+        p.drawRoundedRect(QRectF(card.left() + 34 + group * 72, card.top() + 140, 56, 12), 6, 6);
+    p.drawRoundedRect(QRectF(card.left() + 34, card.top() + 172, 140, 10), 5, 5);
+    p.setBrush(pal::withAlpha(pal::red, 200));
+    p.drawEllipse(QPointF(card.right() - 74, card.bottom() - 40), 22, 22);
+    p.setBrush(pal::withAlpha(pal::brass, 220));
+    p.drawEllipse(QPointF(card.right() - 46, card.bottom() - 40), 22, 22);
 
     QPolygonF base;
     base << QPointF(640, 750) << QPointF(1360, 750) << QPointF(1450, 880) << QPointF(550, 880);
