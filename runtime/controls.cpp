@@ -862,11 +862,13 @@ void Table::setLayoutScale(qreal factor)
     header.setFont(font);
     qreal rowFactor = factor;
     if (m_rowsGrowNoLarger && factor > 1.0) {
-        // The screen has just given the cells their font at this scale.
+        // The screen has just given the cells their font at this scale, the
+        // designed size times the factor rounded down (scaledLength): dividing
+        // and rounding up gives the designed size back exactly.
         rowFactor = 1.0;
         QFont cells = this->font();
         if (cells.pixelSize() > 0) {
-            cells.setPixelSize(std::max(1, static_cast<int>(std::lround(cells.pixelSize() / factor))));
+            cells.setPixelSize(std::max(1, static_cast<int>(std::ceil(cells.pixelSize() / factor - 1e-6))));
             setFont(cells);
         }
     }

@@ -245,6 +245,7 @@ public:
     // Rows and their text that grow no larger than designed: a larger window
     // shows more rows, not bigger ones (they shrink with a smaller window).
     void setRowsGrowNoLarger(bool noLarger) { m_rowsGrowNoLarger = noLarger; }
+    bool rowsGrowNoLarger() const { return m_rowsGrowNoLarger; }
     void setLayoutScale(qreal factor) override;
 
 protected:

@@ -923,6 +923,9 @@ void BackupTest::restoreRefusesChangedDefinitions_data()
         << true << 0
         << QStringList{QStringLiteral("ALTER TABLE \"Booking\" DROP CONSTRAINT \"Booking_one_place_at_a_time\"")}
         << QStringLiteral("the constraint \"Booking_one_place_at_a_time\" of the table \"Booking\" is missing");
+    QTest::newRow("postgres: payments open to TRUNCATE")
+        << true << 0 << QStringList{QStringLiteral("DROP TRIGGER \"Payment_no_truncate\" ON \"Payment\"")}
+        << QStringLiteral("the trigger \"Payment_no_truncate\" of the table \"Payment\" is missing");
 }
 
 // A restore compares what the backup defines with what this release's steps

@@ -127,8 +127,9 @@ private slots:
         };
         const test::ProgramRun today = takings(QDate::currentDate().toString(Qt::ISODate));
         QCOMPARE(today.exitCode, 0);
-        QVERIFY2(today.out.contains(QRegularExpression(QStringLiteral("\nBarber +Paid +Amount\nAli +1 +100\nBen +0 +0\n"
-                                                                      "Cy +0 +0\n\n"))),
+        QVERIFY2(today.out.contains(QRegularExpression(QStringLiteral("\nBarber: Ali +1 +100\\.00 +0\\.00\n"
+                                                                      "Barber: Ben +0 +0\\.00 +0\\.00\n"
+                                                                      "Barber: Cy +0 +0\\.00 +0\\.00\n\n"))),
                  qPrintable(today.out));
         QVERIFY2(today.out.contains(QStringLiteral("No-shows: 0\n")), qPrintable(today.out));
         const test::ProgramRun booked = takings(kDayText);

@@ -135,7 +135,8 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
          {"Command1", "Label2", "Label4", "Label6", "Label8", "Label7", "Command2", "Command3", "Label9", "Command4",
           "Command5"}},
         {"Form3", {"Text1", "Text2", "Command1", "Command2", "Label5"}},
-        {"Form4", {"Command2", "Text1", "Text2", "Command1"}},
+        // The sign-up opens on the user name; "Back" comes round last.
+        {"Form4", {"Text1", "Text2", "Command1", "Command2"}},
         {"Form5", {"Text1", "Text2", "Text3", "Command2", "Label7"}},
         {"Form6", {"Label4"}},
         {"Form7", {"Label4"}},
@@ -147,12 +148,14 @@ void DesktopTest::tabOrderFollowsTheLayoutTable_data()
         // The record, Save and Forget, the visits and the way back.
         {"Form20", {"Text1", "Text2", "Text3", "Text4", "Command1", "Command2", "Table1", "Label17"}},
         {"Form10", {"Text1", "Command1", "Label5"}},
-        {"Form11", {"Command1", "Text1", "Combo1", "Text2", "Text3", "DateChooser1", "Combo2", "Combo3", "Command2"}},
-        // The payment panel's controls in its own TabIndex order: "PAY" first,
-        // then "Back", the card number and the name on the card; then Card or
-        // Cash and the tip (with Card chosen, the cash received is not asked
-        // for).
-        {"Form12", {"Command4", "Command3", "Text2", "Text1", "Option1", "Option2", "Text3"}},
+        // The booking: the boxes as they are read, then "Next" before "Cancel"
+        // (the chosen customer's record link, shown only once one is chosen,
+        // stands just before the name).
+        {"Form11", {"Text1", "Combo1", "Text2", "Text3", "DateChooser1", "Combo2", "Combo3", "Command1", "Command2"}},
+        // The payment panel as it is read: Card or Cash, the card's boxes, the
+        // tip (with Card chosen, the cash received is not asked for), "PAY"
+        // and "Back".
+        {"Form12", {"Option1", "Option2", "Text1", "Text2", "Text3", "Command4", "Command3"}},
         // The day, the services, the day by method, "Close the day", the
         // payments and "Refund" for the chosen one, the report's buttons,
         // "Back To Home", and "Back up now" last.

@@ -213,10 +213,18 @@ void ScalingTest::layoutScalesToTheWindow()
         if (designedExtent.contains(d.rect))
             QVERIFY2(window.contains(now), qPrintable(name));
 
-        // Fonts follow the factor, never beyond it.
+        // Fonts follow the factor, never beyond it. A table whose rows grow
+        // no larger (the day sheet's grid) shows more rows on a large window
+        // instead, its text at the designed size.
         if (d.fontPixels > 0) {
-            const qreal exact = d.fontPixels * factor;
-            QVERIFY2(fontPixels(control) <= exact + 1e-6 && fontPixels(control) > exact - 1.0, qPrintable(name));
+            const auto* table = qobject_cast<const Table*>(&control);
+            const qreal exact =
+                d.fontPixels * (table && table->rowsGrowNoLarger() ? std::min<qreal>(factor, 1.0) : factor);
+            QVERIFY2(fontPixels(control) <= exact + 1e-6 && fontPixels(control) > exact - 1.0,
+                     qPrintable(name + QStringLiteral(": %1 px, designed %2 px at %3")
+                                           .arg(fontPixels(control))
+                                           .arg(d.fontPixels)
+                                           .arg(factor)));
         }
 
         // Every caption shows whole.
